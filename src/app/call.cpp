@@ -1,0 +1,39 @@
+#include "app/call.hpp"
+
+namespace zelvo {
+
+std::string envelope_text(const Answer& answer) {
+  Json envelope;
+  envelope["ok"] = answer.ok;
+  if (answer.ok) {
+    envelope["value"] = answer.value;
+  } else {
+    envelope["error"] = answer.error;
+  }
+  return json_text(envelope);
+}
+
+Reply::Reply(std::string command, Sink sink) : command_(std::move(command)), sink_(std::move(sink)) {}
+
+Reply& Reply::operator=(Reply&& other) noexcept {
+  if (this != &other) {
+    drop();
+    command_ = std::move(other.command_);
+    sink_ = std::exchange(other.sink_, nullptr);
+  }
+  return *this;
+}
+
+Reply::~Reply() { drop(); }
+
+void Reply::answer(Answer a) {
+  if (!sink_) return;
+  auto sink = std::exchange(sink_, nullptr);
+  sink(std::move(a));
+}
+
+void Reply::drop() {
+  if (sink_) answer(Answer::reject("Command " + command_ + " ended without an answer"));
+}
+
+}  // namespace zelvo

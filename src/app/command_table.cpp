@@ -1,0 +1,19 @@
+// The table of native commands. A command appears here once its subsystem exists.
+#include "app/command.hpp"
+#include "app/platform_commands.hpp"
+
+namespace zelvo {
+
+std::span<const Command> command_table() {
+  static const Command table[] = {
+      {"home_dir", home_dir},
+      {"platform", platform},
+      {"is_translocated", is_translocated},
+      {"reveal_in_finder", reveal_in_finder},
+      {"has_full_disk_access", has_full_disk_access},
+      {"open_full_disk_access_settings", open_full_disk_access_settings},
+  };
+  return table;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,17 @@
+#pragma once
+// The six small quick commands that tell the page about the machine.
+#include "app/command.hpp"
+
+namespace zelvo {
+
+Answer home_dir(const Args&);
+Answer platform(const Args&);
+Answer is_translocated(const Args&);
+Answer has_full_disk_access(const Args&);
+Answer open_full_disk_access_settings(const Args&);
+Answer reveal_in_finder(const Args& args);
+
+// True when the executable runs from a translocated copy (a case-sensitive substring test).
+bool is_translocated_path(std::string_view executable_text);
+
+}  // namespace zelvo

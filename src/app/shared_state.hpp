@@ -1,0 +1,49 @@
+#pragma once
+// The two values that the system monitor's commands share, each behind its own mutex.
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+#include "system/state.hpp"
+
+namespace zelvo {
+
+// An ordinary mutex with a sticky poisoned flag: when a holder fails (throws) the value may be
+// half-updated, so every later caller is told it is unavailable instead of reading it.
+template <class T>
+class Guarded {
+ public:
+  template <class... A>
+  explicit Guarded(A&&... a) : value_(std::forward<A>(a)...) {}
+
+  // Runs f on the value under the lock; none when the mutex is poisoned. An exception from f
+  // poisons the mutex and propagates.
+  template <class F>
+  auto with(F&& f) -> std::optional<std::invoke_result_t<F&, T&>> {
+    std::lock_guard lock(mutex_);
+    if (poisoned_) return std::nullopt;
+    try {
+      return f(value_);
+    } catch (...) {
+      poisoned_ = true;
+      throw;
+    }
+  }
+
+  bool poisoned() {
+    std::lock_guard lock(mutex_);
+    return poisoned_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool poisoned_ = false;
+  T value_;
+};
+
+struct SharedState {
+  Guarded<Sampler> sampler;
+  Guarded<EnergyCache> cache;
+};
+
+}  // namespace zelvo

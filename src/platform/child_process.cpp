@@ -1,0 +1,190 @@
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/os_error.hpp"
+
+extern char** environ;
+
+namespace zelvo {
+namespace {
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.release()) {}
+  Fd& operator=(Fd&& o) noexcept {
+    reset(o.release());
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read, write;
+};
+
+int make_pipe(Pipe& p) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  p.read.reset(fds[0]);
+  p.write.reset(fds[1]);
+  return 0;
+}
+
+std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  out.reserve(argv.size() + 1);
+  for (auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Spawn attributes shared by both entries: the child starts with an empty signal mask and the
+// default actions for signals that this process may have changed.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawnattr_init(&attr_);
+    posix_spawn_file_actions_init(&actions_);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setsigdefault(&attr_, &defaults);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+
+  int spawn(const std::vector<std::string>& argv, pid_t& pid) {
+    if (argv.empty()) return EINVAL;
+    auto args = c_argv(argv);
+    return posix_spawnp(&pid, args[0], &actions_, &attr_, args.data(), environ);
+  }
+
+ private:
+  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t actions_;
+};
+
+int wait_for(pid_t pid, int& status) {
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid) return 0;
+    if (r < 0 && errno != EINTR) return errno;
+  }
+}
+
+void fill_status(ProgramRun& run, int status) {
+  if (WIFEXITED(status)) {
+    run.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    run.term_signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOptions& options) {
+  Pipe out, err;
+  if (int e = make_pipe(out)) return Error{os_error_text(e)};
+  if (options.capture_stderr) {
+    if (int e = make_pipe(err)) return Error{os_error_text(e)};
+  }
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(setup.actions(), out.write.get(), STDOUT_FILENO);
+  if (options.capture_stderr) {
+    posix_spawn_file_actions_adddup2(setup.actions(), err.write.get(), STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(setup.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+
+  pid_t pid = -1;
+  if (int e = setup.spawn(argv, pid)) return Error{os_error_text(e)};
+  out.write.reset();
+  err.write.reset();
+
+  ProgramRun run;
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  struct Stream {
+    Fd* fd;
+    std::string* sink;
+  } streams[2] = {{&out.read, &run.out}, {&err.read, &run.err}};
+  char buf[65536];
+  for (;;) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    Stream* which[2];
+    for (auto& s : streams) {
+      if (s.fd->get() >= 0) {
+        fds[n] = {s.fd->get(), POLLIN, 0};
+        which[n++] = &s;
+      }
+    }
+    if (n == 0) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timed_out = true;
+      break;
+    }
+    int ready = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      run.timed_out = true;  // cannot watch the child any more: end it rather than hang
+      break;
+    }
+    for (nfds_t i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        which[i]->sink->append(buf, static_cast<size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        which[i]->fd->reset();
+      }
+    }
+  }
+  if (run.timed_out) ::kill(pid, SIGKILL);
+  int status = 0;
+  if (wait_for(pid, status) == 0) fill_status(run, status);
+  return run;
+}
+
+Result<pid_t> spawn_detached(const std::vector<std::string>& argv) {
+  SpawnSetup setup;
+  pid_t pid = -1;
+  if (int e = setup.spawn(argv, pid)) return Error{os_error_text(e)};
+  std::thread([pid] {
+    int status;
+    wait_for(pid, status);
+  }).detach();
+  return pid;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "answers.hpp"
+#include "app/dispatch.hpp"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A table of test commands exercising each path through dispatch.
+asio::awaitable<Answer> slow(Args args, SharedState&) {
+  auto ms = args.u32("ms");
+  auto tag = args.text("tag");
+  auto work = [ms, tag] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return tag;
+  };
+  auto done = co_await on_blocking_pool(work);
+  co_return Answer::fulfil(done);
+}
+
+asio::awaitable<Answer> throws_in_pool(Args, SharedState&) {
+  auto work = []() -> int { throw std::runtime_error("disk vanished"); };
+  co_await on_blocking_pool(work);
+  co_return Answer::fulfil("unreachable");
+}
+
+asio::awaitable<Answer> reads_two(Args args, SharedState&) {
+  auto first = args.text("first");
+  auto second = args.u32("second");
+  co_return Answer::fulfil(first + std::to_string(second));
+}
+
+Answer quick_echo(const Args& args) { return Answer::fulfil(args.text("v")); }
+Answer quick_fails(const Args&) { return Answer::reject("Could not do it"); }
+
+const Command kTestTable[] = {
+    {"slow", nullptr, slow, "Slow task failed: "},
+    {"throws_in_pool", nullptr, throws_in_pool, "Scan task failed: "},
+    {"reads_two", nullptr, reads_two, "Reads failed: "},
+    {"quick_echo", quick_echo},
+    {"quick_fails", quick_fails},
+};
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  SharedState state;
+  CommandHandler handler{kTestTable, state};
+  testing::Answers answers;
+
+  bool dispatch(const std::string& name, Json args = Json::object()) {
+    Call call = answers.call(name, std::move(args));
+    bool taken = handler(call);
+    if (!taken) {
+      EXPECT_TRUE(call.reply.pending()) << "an unknown call is given back unanswered";
+      call.reply.reject(not_found_text(call.name));
+    }
+    return taken;
+  }
+};
+
+TEST_F(DispatchTest, UnknownNamesAreGivenBackUnanswered) {
+  for (const char* name : {"Quick_echo", "quick_echo ", "", "plugin:dialog|open"}) {
+    EXPECT_FALSE(dispatch(name)) << name;
+  }
+  auto got = answers.wait_for(4);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].second.error, "Command Quick_echo not found");
+  EXPECT_EQ(got[1].second.error, "Command quick_echo  not found");
+  EXPECT_EQ(got[2].second.error, "Command  not found");
+}
+
+TEST_F(DispatchTest, QuickCommandsAnswerBeforeTheHandlerReturns) {
+  EXPECT_TRUE(dispatch("quick_echo", {{"v", "hi"}, {"extra", 1}}));
+  EXPECT_TRUE(dispatch("quick_fails"));
+  EXPECT_TRUE(dispatch("quick_echo", Json::object()));
+  ASSERT_EQ(answers.count(), 3u);
+  auto got = answers.wait_for(3);
+  EXPECT_TRUE(got[0].second.ok);
+  EXPECT_EQ(got[0].second.value, "hi");
+  EXPECT_EQ(got[1].second.error, "Could not do it");
+  EXPECT_EQ(got[2].second.error,
+            "invalid args `v` for command `quick_echo`: command quick_echo missing required key v");
+}
+
+TEST_F(DispatchTest, AsynchronousAnswersComeInCompletionOrder) {
+  EXPECT_TRUE(dispatch("slow", {{"ms", 600}, {"tag", "first-sent"}}));
+  EXPECT_TRUE(dispatch("slow", {{"ms", 10}, {"tag", "second-sent"}}));
+  EXPECT_EQ(answers.count(), 0u) << "the handler returns without waiting for tasks";
+  auto got = answers.wait_for(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].second.value, "second-sent");
+  EXPECT_EQ(got[1].second.value, "first-sent");
+}
+
+TEST_F(DispatchTest, ManySlowCallsRunAtOnce) {
+  // Blocking work must not hold the workers: 32 calls of 300 ms finish together, not in series.
+  for (int i = 0; i < 32; ++i) dispatch("slow", {{"ms", 300}, {"tag", std::to_string(i)}});
+  auto got = answers.wait_for(32);
+  EXPECT_EQ(got.size(), 32u);
+}
+
+TEST_F(DispatchTest, ArgumentsAreReadInOrderAndTheFirstFailureAnswers) {
+  dispatch("reads_two", {{"second", -1}});
+  dispatch("reads_two", {{"first", "a"}, {"second", 2.5}});
+  dispatch("reads_two", {{"first", "a"}, {"second", 7}});
+  auto got = answers.wait_for(3);
+  ASSERT_EQ(got.size(), 3u);
+  std::vector<std::string> texts;
+  for (auto& [name, a] : got) texts.push_back(a.ok ? a.value.get<std::string>() : a.error);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "a7",
+                       "invalid args `first` for command `reads_two`: command reads_two missing required key first",
+                       "invalid args `second` for command `reads_two`: invalid type: floating point `2.5`, "
+                       "expected u32"}));
+}
+
+TEST_F(DispatchTest, AnExceptionInTheWorkIsAnsweredOnceWithThePrefix) {
+  dispatch("throws_in_pool");
+  auto got = answers.wait_for(1);
+  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(answers.count(), 1u);
+  EXPECT_FALSE(got[0].second.ok);
+  EXPECT_EQ(got[0].second.error, "Scan task failed: disk vanished");
+}
+
+TEST(Reply, DroppedUnansweredRejectsExactlyOnce) {
+  testing::Answers answers;
+  {
+    Reply r = answers.reply_for("scan_directory");
+    Reply moved = std::move(r);  // the moved-from reply answers nothing
+  }
+  {
+    Reply r = answers.reply_for("a");
+    r.fulfil(1);
+    r.reject("ignored: already answered");
+  }
+  {
+    Reply target = answers.reply_for("b");
+    target = answers.reply_for("c");  // replacing an unanswered reply drops it
+  }
+  auto got = answers.wait_for(4);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].second.error, "Command scan_directory ended without an answer");
+  EXPECT_TRUE(got[1].second.ok);
+  EXPECT_EQ(got[2].second.error, "Command b ended without an answer");
+  EXPECT_EQ(got[3].second.error, "Command c ended without an answer");
+}
+
+TEST(Envelope, WireForm) {
+  EXPECT_EQ(envelope_text(Answer::fulfil(nullptr)), R"({"ok":true,"value":null})");
+  EXPECT_EQ(envelope_text(Answer::fulfil({{"b", 1}, {"a", 2}})), R"({"ok":true,"value":{"b":1,"a":2}})");
+  EXPECT_EQ(envelope_text(Answer::reject("Path does not exist: /x\"y")),
+            R"({"ok":false,"error":"Path does not exist: /x\"y"})");
+}
+
+}  // namespace
+}  // namespace zelvo
