@@ -1,0 +1,193 @@
+// The shown folder as a squarified treemap. Tiles are drawn once per layout; the pointer only
+// moves the tooltip, which keeps its own state, so hovering never redraws the tiles.
+import { forwardRef, memo, useCallback, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import type { MouseEvent as ReactMouseEvent } from 'react';
+import { formatBytes, formatCount } from '../shared/format';
+import { containerColors, leafColor } from '../shared/palette';
+import type { Node } from '../shared/types';
+import { fitLabel, HEADER_HEIGHT, INITIAL_MAP, layoutTreemap, mapSize, textWidth, type Tile } from './layout';
+
+export interface TreemapProps {
+  folder: Node;
+  selectedPath: string | null;
+  onZoom: (node: Node) => void;
+  onSelect: (node: Node) => void;
+  onMenu: (node: Node, x: number, y: number) => void;
+}
+
+export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: TreemapProps) {
+  const wrapRef = useRef<HTMLDivElement>(null);
+  const tooltipRef = useRef<TooltipHandle>(null);
+  const [size, setSize] = useState<{ width: number; height: number }>(INITIAL_MAP);
+
+  useLayoutEffect(() => {
+    const wrap = wrapRef.current;
+    if (!wrap) return;
+    const measure = () => {
+      const box = wrap.getBoundingClientRect();
+      const next = mapSize(box.width, box.height);
+      setSize((old) => (old.width === next.width && old.height === next.height ? old : next));
+    };
+    measure();
+    let live = true;
+    document.fonts?.ready.then(() => live && measure(), () => {});
+    if (typeof ResizeObserver === 'undefined') return () => void (live = false);
+    const observer = new ResizeObserver(measure);
+    observer.observe(wrap);
+    return () => {
+      live = false;
+      observer.disconnect();
+    };
+  }, []);
+
+  const tiles = useMemo(() => layoutTreemap(folder, size.width, size.height), [folder, size.width, size.height]);
+
+  const tileAt = (target: EventTarget | null): Tile | undefined => {
+    const g = target instanceof Element ? target.closest('[data-tile]') : null;
+    return g ? tiles[Number(g.getAttribute('data-tile'))] : undefined;
+  };
+
+  const onMove = (e: ReactMouseEvent) => {
+    const tile = tileAt(e.target);
+    if (tile) tooltipRef.current?.show(tile.node, e.clientX, e.clientY);
+    else tooltipRef.current?.hide();
+  };
+  const onClick = (e: ReactMouseEvent) => {
+    const tile = tileAt(e.target);
+    if (!tile) return;
+    e.stopPropagation();
+    onSelect(tile.node);
+  };
+  const onDoubleClick = (e: ReactMouseEvent) => {
+    const tile = tileAt(e.target);
+    if (!tile) return;
+    e.stopPropagation();
+    if (tile.node.is_dir) onZoom(tile.node);
+  };
+  const onContextMenu = (e: ReactMouseEvent) => {
+    const tile = tileAt(e.target);
+    if (!tile) return;
+    e.preventDefault();
+    e.stopPropagation();
+    onSelect(tile.node);
+    tooltipRef.current?.hide();
+    onMenu(tile.node, e.clientX, e.clientY);
+  };
+  const hide = useCallback(() => tooltipRef.current?.hide(), []);
+
+  return (
+    <div className="treemap-wrap" ref={wrapRef} onMouseLeave={hide}>
+      <svg
+        className="treemap"
+        width={size.width}
+        height={size.height}
+        viewBox={`0 0 ${size.width} ${size.height}`}
+        onMouseMove={onMove}
+        onMouseOver={onMove}
+        onClick={onClick}
+        onDoubleClick={onDoubleClick}
+        onContextMenu={onContextMenu}
+      >
+        <Tiles tiles={tiles} selectedPath={selectedPath} />
+      </svg>
+      <TreemapTooltip ref={tooltipRef} />
+    </div>
+  );
+}
+
+const Tiles = memo(function Tiles({ tiles, selectedPath }: { tiles: Tile[]; selectedPath: string | null }) {
+  return (
+    <>
+      {tiles.map((t, i) => (
+        <TileShape key={t.node.path} tile={t} index={i} selected={t.node.path === selectedPath} />
+      ))}
+    </>
+  );
+});
+
+const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Tile; index: number; selected: boolean }) {
+  const w = tile.x1 - tile.x0;
+  const h = tile.y1 - tile.y0;
+  const { node } = tile;
+  const classes = ['cell', tile.folder ? 'container' : 'leaf'];
+  if (!tile.folder && node.is_dir) classes.push('leaf-dir');
+  if (selected) classes.push('selected');
+
+  if (tile.folder) {
+    const colors = containerColors(node.name, tile.depth);
+    const sizeText = formatBytes(node.size);
+    const sizeRoom = textWidth(sizeText, 10);
+    const showSize = w > sizeRoom + 60;
+    const title = h > HEADER_HEIGHT ? fitLabel(node.name, w - 12 - (showSize ? sizeRoom + 8 : 0), 10.5) : null;
+    return (
+      <g className={classes.join(' ')} transform={`translate(${tile.x0},${tile.y0})`} data-tile={index}>
+        <rect className="cell-body" width={w} height={h} rx={4} fill={colors.fill} stroke={colors.border} strokeWidth={1.2} />
+        <rect className="cell-head" width={w} height={Math.min(HEADER_HEIGHT, h)} rx={4} fill={colors.header} />
+        {title && (
+          <text className="cell-title" x={6} y={12} fill={colors.label}>
+            {title}
+          </text>
+        )}
+        {title && showSize && (
+          <text className="cell-title size" x={w - 6} y={12} textAnchor="end" fill={colors.label}>
+            {sizeText}
+          </text>
+        )}
+      </g>
+    );
+  }
+
+  const label = fitLabel(node.name, w - 8, 10.5);
+  const showLabel = label !== null && w > 34 && h > 15;
+  return (
+    <g className={classes.join(' ')} transform={`translate(${tile.x0},${tile.y0})`} data-tile={index}>
+      <rect className="cell-body" width={w} height={h} rx={3} fill={leafColor(node.category, tile.depth)} />
+      {showLabel && (
+        <text className="cell-label" x={5} y={12}>
+          {label}
+        </text>
+      )}
+      {showLabel && h > 30 && w > 52 && (
+        <text className="cell-size" x={5} y={24}>
+          {formatBytes(node.size)}
+        </text>
+      )}
+    </g>
+  );
+});
+
+export interface TooltipHandle {
+  show(node: Node, x: number, y: number): void;
+  hide(): void;
+}
+
+/** Where the card goes: beside the pointer, flipped to the other side near the window's edges. */
+export function tooltipPlacement(x: number, y: number, winWidth: number, winHeight: number) {
+  const style: { left?: number; right?: number; top?: number; bottom?: number } = {};
+  if (x > winWidth - 260) style.right = winWidth - x + 14;
+  else style.left = x + 14;
+  if (y > winHeight - 120) style.bottom = winHeight - y + 14;
+  else style.top = y + 14;
+  return style;
+}
+
+export const TreemapTooltip = forwardRef<TooltipHandle>(function TreemapTooltip(_, ref) {
+  const [at, setAt] = useState<{ node: Node; x: number; y: number } | null>(null);
+  useImperativeHandle(
+    ref,
+    () => ({
+      show: (node, x, y) => setAt((old) => (old && old.node === node && old.x === x && old.y === y ? old : { node, x, y })),
+      hide: () => setAt(null),
+    }),
+    [],
+  );
+  if (!at) return null;
+  const { node } = at;
+  return (
+    <div className="tooltip" role="tooltip" style={tooltipPlacement(at.x, at.y, window.innerWidth, window.innerHeight)}>
+      <div className="tooltip-name">{node.name}</div>
+      <div className="tooltip-size">{formatBytes(node.size)}</div>
+      <div className="tooltip-meta">{node.is_dir ? `${formatCount(node.file_count)} files` : 'File'}</div>
+    </div>
+  );
+});

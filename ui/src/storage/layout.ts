@@ -1,0 +1,94 @@
+// The treemap's geometry, kept pure so it can be tested without a page and computed once per
+// change of folder or map size, never per pointer event.
+import { hierarchy, treemap, treemapSquarify, type HierarchyRectangularNode } from 'd3-hierarchy';
+import type { Node } from '../shared/types';
+
+export const MIN_TILE_AREA = 24;
+export const MAX_DEPTH = 4;
+export const HEADER_HEIGHT = 17;
+export const PADDING = 2;
+export const MIN_MAP = { width: 320, height: 280 } as const;
+export const INITIAL_MAP = { width: 900, height: 600 } as const;
+const CHAR_WIDTH = 0.56;
+const GOLDEN = (1 + Math.sqrt(5)) / 2;
+
+export interface Tile {
+  node: Node;
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+  depth: number;
+  /** Index of the drawn parent tile, -1 for tiles directly in the shown folder. */
+  parent: number;
+  folder: boolean;
+}
+
+export function textWidth(text: string, fontSize: number): number {
+  return Array.from(text).length * fontSize * CHAR_WIDTH;
+}
+
+/** Cuts by code points, so a name is never split inside a surrogate pair. */
+export function fitLabel(text: string, width: number, fontSize: number): string | null {
+  const n = Math.floor(width / (fontSize * CHAR_WIDTH));
+  if (n < 3) return null;
+  const points = Array.from(text);
+  if (points.length <= n) return text;
+  return points.slice(0, n - 1).join('') + '…';
+}
+
+/** The map size from a measured box: whole pixels, never below the smallest map. */
+export function mapSize(width: number, height: number): { width: number; height: number } {
+  return {
+    width: Math.max(MIN_MAP.width, Math.floor(width) || 0),
+    height: Math.max(MIN_MAP.height, Math.floor(height) || 0),
+  };
+}
+
+const size = (n: Node) => (Number.isFinite(n.size) && n.size > 0 ? n.size : 0);
+
+/**
+ * Lays out the shown folder. Each node's area is its own size: a folder's value in the hierarchy
+ * is its size less its delivered children, so the entries the scan pruned keep their room and a
+ * big folder with few kept entries is never drawn smaller than a small one.
+ */
+export function layoutTreemap(folder: Node, width: number, height: number): Tile[] {
+  // Nothing below the deepest drawn level is drawn, and a folder's total no longer depends on
+  // its children, so the hierarchy stops there. Entries of no size take no room at all.
+  const root = hierarchy(folder, (n) => {
+    const kids = n.children?.filter((c) => size(c) > 0);
+    return kids && kids.length ? kids : undefined;
+  });
+  const limited = root.copy();
+  limited.each((d) => {
+    if (d.depth >= MAX_DEPTH) d.children = undefined;
+  });
+  limited.sum((n) => {
+    const kept = (n.children ?? []).reduce((s, c) => s + size(c), 0);
+    return n.children?.length ? Math.max(0, size(n) - kept) : size(n);
+  });
+  if (!limited.value) return [];
+  limited.sort((a, b) => (b.value ?? 0) - (a.value ?? 0));
+
+  const laidOut = treemap<Node>()
+    .size([width, height])
+    .paddingOuter(PADDING)
+    .paddingInner(PADDING)
+    // After the outer padding, which sets the top padding too.
+    .paddingTop((d) => (d.depth >= 1 && d.depth <= 3 ? HEADER_HEIGHT : PADDING))
+    .round(true)
+    .tile(treemapSquarify.ratio(GOLDEN))(limited);
+
+  const tiles: Tile[] = [];
+  const index = new Map<HierarchyRectangularNode<Node>, number>();
+  for (const d of laidOut.descendants()) {
+    if (d.depth < 1 || d.depth > MAX_DEPTH) continue;
+    const area = (d.x1 - d.x0) * (d.y1 - d.y0);
+    if (!(area >= MIN_TILE_AREA)) continue;
+    const parent = d.parent && index.has(d.parent) ? index.get(d.parent)! : -1;
+    index.set(d, tiles.length);
+    tiles.push({ node: d.data, x0: d.x0, y0: d.y0, x1: d.x1, y1: d.y1, depth: d.depth, parent, folder: false });
+  }
+  for (const t of tiles) if (t.parent >= 0) tiles[t.parent].folder = true;
+  return tiles;
+}
