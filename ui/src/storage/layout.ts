@@ -63,9 +63,15 @@ export function layoutTreemap(folder: Node, width: number, height: number): Tile
   limited.each((d) => {
     if (d.depth >= MAX_DEPTH) d.children = undefined;
   });
-  limited.sum((n) => {
-    const kept = (n.children ?? []).reduce((s, c) => s + size(c), 0);
-    return n.children?.length ? Math.max(0, size(n) - kept) : size(n);
+  // The sum over the drawn hierarchy, so a folder cut off at the deepest level counts whole.
+  limited.eachAfter((d) => {
+    const own = size(d.data);
+    if (!d.children) {
+      d.value = own;
+      return;
+    }
+    const kept = d.children.reduce((s, c) => s + size(c.data), 0);
+    d.value = Math.max(0, own - kept) + d.children.reduce((s, c) => s + (c.value ?? 0), 0);
   });
   if (!limited.value) return [];
   limited.sort((a, b) => (b.value ?? 0) - (a.value ?? 0));
