@@ -64,7 +64,8 @@ export function layoutTreemap(folder: Node, width: number, height: number): Tile
     if (d.depth >= MAX_DEPTH) d.children = undefined;
   });
   // The sum over the drawn hierarchy, so a folder cut off at the deepest level counts whole.
-  limited.eachAfter((d) => {
+  limited.eachAfter((node) => {
+    const d = node as { -readonly [K in keyof typeof node]: (typeof node)[K] };
     const own = size(d.data);
     if (!d.children) {
       d.value = own;
