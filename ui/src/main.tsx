@@ -7,7 +7,7 @@ import { currentPlatform, setPlatform } from './shared/wording';
 import './shared/theme.css';
 
 /** Asks `platform` once; the page renders only after it has settled, answered or not. */
-export async function detectPlatform(): Promise<void> {
+async function detectPlatform(): Promise<void> {
   try {
     setPlatform(await invokeCommand<string>('platform'));
   } catch {

@@ -3,6 +3,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BrowserPage, linuxAnswers } from '../support/browserPage';
+import type { StandInBridge } from '../support/standInBridge';
 
 const buildDir = fileURLToPath(new URL('../../../build/', import.meta.url));
 const browser = new BrowserPage();
@@ -15,7 +16,9 @@ function shownSidebar(page: Page) {
 }
 
 async function calls(page: Page): Promise<{ cmd: string; args: Record<string, unknown> }[]> {
-  return page.evaluate(() => (window as unknown as { __standIn: { calls: never[] } }).__standIn.calls);
+  return page.evaluate(() =>
+    (window as unknown as { __standIn: StandInBridge }).__standIn.calls.map(({ cmd, args }) => ({ cmd, args })),
+  );
 }
 
 describe('the page in chromium', () => {
@@ -47,6 +50,7 @@ describe('the page in chromium', () => {
         titlebarPadding: style('.titlebar').paddingLeft,
         font: getComputedStyle(document.body).fontSize,
         select: getComputedStyle(document.body).userSelect,
+        buttonCursor: style('.search-trigger').cursor,
       };
     });
     expect(geometry.body).toBe('rgb(15, 15, 17)');
@@ -62,6 +66,7 @@ describe('the page in chromium', () => {
     expect(geometry.titlebarPadding).toBe('14px');
     expect(geometry.font).toBe('13px');
     expect(geometry.select).toBe('none');
+    expect(geometry.buttonCursor).toBe('default');
 
     mkdirSync(buildDir, { recursive: true });
     await page.screenshot({ path: `${buildDir}page.png` });
@@ -113,10 +118,10 @@ describe('the page in chromium', () => {
   });
 
   it('waits for the platform answer before the first render, and uses the Mac texts when it fails', async () => {
-    const page = await browser.open(linuxAnswers({ platform: { ok: false, error: 'boom' } }), { held: ['platform'] });
+    const page = await browser.open(linuxAnswers(), { held: ['platform'] });
     await page.waitForFunction(() => (window as unknown as { __standIn: { calls: unknown[] } }).__standIn?.calls.length === 1);
     expect(await page.locator('#root').innerHTML()).toBe('');
-    await page.evaluate(() => (window as unknown as { __standIn: { release(c: string): void } }).__standIn.release('platform'));
+    await page.evaluate(() => (window as unknown as { __standIn: StandInBridge }).__standIn.fail('platform', 'boom'));
     await page.locator('.app').waitFor();
     expect(await shownSidebar(page).locator('.search-trigger').innerText()).toMatch(/Search files\s*⌘F/);
     expect((await calls(page)).map((c) => c.cmd)).toEqual(['platform', 'home_dir', 'has_full_disk_access', 'is_translocated', 'disk_stats']);

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { installStandInBridge } from './standInBridge';
 
 const uiRoot = fileURLToPath(new URL('../..', import.meta.url));
 
@@ -24,37 +25,19 @@ export interface Answer {
   error?: string;
 }
 
-/** Runs in the page before its own scripts: answers from a table; held names wait for release. */
-function standIn({ table, held }: { table: Record<string, Answer>; held: string[] }) {
-  const calls: { cmd: string; args: unknown }[] = [];
-  const waiting: { cmd: string; resolve: (v: string) => void }[] = [];
-  const holding = new Set(held);
-  const reply = (cmd: string) =>
-    JSON.stringify(table[cmd] ?? { ok: false, error: `Command ${cmd} not found` });
-  (window as unknown as { __standIn: unknown }).__standIn = {
-    calls,
-    release(cmd: string) {
-      holding.delete(cmd);
-      for (const w of waiting.splice(0)) {
-        if (w.cmd === cmd) w.resolve(reply(cmd));
-        else waiting.push(w);
-      }
-    },
-  };
-  (window as unknown as { webkit: unknown }).webkit = {
-    messageHandlers: {
-      zelvo: {
-        postMessage(message: string) {
-          const { cmd, args } = JSON.parse(message);
-          calls.push({ cmd, args });
-          return new Promise<string>((resolve) => {
-            if (holding.has(cmd)) waiting.push({ cmd, resolve });
-            else resolve(reply(cmd));
-          });
-        },
-      },
-    },
-  };
+/**
+ * The page-side set-up: the same stand-in bridge as the component tests, answering the names in
+ * `table` at once and leaving held names waiting until the test answers them.
+ */
+function standInScript(table: Record<string, Answer>, held: string[]): string {
+  return `
+    window.__standIn = (${installStandInBridge.toString()})(window);
+    const table = ${JSON.stringify(table)};
+    const held = ${JSON.stringify(held)};
+    for (const [cmd, a] of Object.entries(table)) {
+      if (held.includes(cmd)) continue;
+      if (a.ok) window.__standIn.always(cmd, a.value); else window.__standIn.alwaysFail(cmd, a.error);
+    }`;
 }
 
 export class BrowserPage {
@@ -110,7 +93,7 @@ export class BrowserPage {
       reducedMotion: 'reduce',
     });
     const page = await context.newPage();
-    await page.addInitScript(standIn, { table, held: options.held ?? [] });
+    await page.addInitScript(standInScript(table, options.held ?? []));
     await page.goto(`${this.origin}/`);
     return page;
   }
