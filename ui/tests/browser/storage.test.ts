@@ -53,4 +53,92 @@ describe('the storage view in chromium', () => {
     await page.screenshot({ path: `${buildDir}storage-list.png` });
     expect(await page.locator('.pick-bar').innerText()).toMatch(/^2 selected · /);
   });
+
+  it('puts the tooltip beside the pointer and flips it near the right and bottom edges', async () => {
+    const page = await browser.open(scanned(), { width: 1000, height: 700 });
+    await scanHome(page);
+    const place = async (x: number, y: number) => {
+      await page.mouse.move(x, y);
+      const tip = page.locator('.tooltip');
+      await tip.waitFor();
+      return tip.evaluate((e) => {
+        const r = e.getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+      });
+    };
+    const near = await place(400, 200);
+    expect(near.left).toBeCloseTo(414, 0);
+    expect(near.top).toBeCloseTo(214, 0);
+    const right = await place(900, 200);
+    expect(right.right).toBeCloseTo(886, 0);
+    const corner = await place(900, 640);
+    expect(corner.right).toBeCloseTo(886, 0);
+    expect(corner.bottom).toBeCloseTo(626, 0);
+    // Leaving the map hides it.
+    await page.mouse.move(100, 300);
+    await expect.poll(() => page.locator('.tooltip').count()).toBe(0);
+  });
+
+  it('keeps the tile menu inside a 900 by 600 window and drives it from the keyboard', async () => {
+    const page = await browser.open(scanned(), { width: 900, height: 600 });
+    await scanHome(page);
+    const corner = await page.evaluate(() => {
+      const rects = [...document.querySelectorAll('.treemap .cell.leaf > rect')].map((r) => r.getBoundingClientRect());
+      const r = rects.reduce((a, b) => (b.right + b.bottom > a.right + a.bottom ? b : a));
+      return { x: r.right - 3, y: r.bottom - 3 };
+    });
+    expect(corner.x).toBeGreaterThan(800);
+    await page.mouse.click(corner.x, corner.y, { button: 'right' });
+    const menu = page.getByRole('menu');
+    await menu.waitFor();
+    const box = (await menu.boundingBox())!;
+    expect(box.x).toBeGreaterThanOrEqual(8);
+    expect(box.y).toBeGreaterThanOrEqual(8);
+    expect(box.x + box.width).toBeLessThanOrEqual(900 - 8);
+    expect(box.y + box.height).toBeLessThanOrEqual(600 - 8);
+    expect(box.x + box.width).toBeLessThanOrEqual(corner.x + 1);
+
+    const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
+    expect(await focused()).toMatch(/^(Open|Reveal in Files)$/);
+    await page.keyboard.press('End');
+    expect(await focused()).toBe('Move to Trash');
+    await page.keyboard.press('ArrowDown');
+    expect(await focused()).toMatch(/^(Open|Reveal in Files)$/);
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowUp');
+    expect(await focused()).toBe('Reveal in Files');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => menu.count()).toBe(0);
+    const calls = await page.evaluate(
+      () => (window as unknown as { __standIn: { calls: { cmd: string }[] } }).__standIn.calls.map((c) => c.cmd),
+    );
+    expect(calls).toContain('reveal_in_finder');
+
+    // Escape closes the menu and leaves the zoom level alone.
+    await page.mouse.click(corner.x, corner.y, { button: 'right' });
+    await menu.waitFor();
+    await page.keyboard.press('Escape');
+    await expect.poll(() => menu.count()).toBe(0);
+    expect(await page.locator('.crumb').allInnerTexts()).toEqual(['ann']);
+  });
+
+  it('lays out a map that was hidden at the size it has when shown again', async () => {
+    const page = await browser.open(scanned(), { width: 1100, height: 720 });
+    await scanHome(page);
+    await page.locator('aside.sidebar:visible').getByRole('tab', { name: 'System' }).click();
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await page.locator('aside.sidebar:visible').getByRole('tab', { name: 'Storage' }).click();
+    const fit = () =>
+      page.evaluate(() => {
+        const wrap = document.querySelector('.treemap-wrap')!.getBoundingClientRect();
+        const svg = document.querySelector('.treemap')!;
+        const cells = [...document.querySelectorAll('.treemap .cell > rect:first-child')].map((r) => r.getBoundingClientRect());
+        return {
+          width: Number(svg.getAttribute('width')) === Math.floor(wrap.width),
+          height: Number(svg.getAttribute('height')) === Math.floor(wrap.height),
+          reach: Math.max(...cells.map((c) => c.right)) > wrap.right - 10,
+        };
+      });
+    await expect.poll(fit).toEqual({ width: true, height: true, reach: true });
+  });
 });
