@@ -1,0 +1,187 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import * as palette from '../../../src/shared/palette';
+import type { CategoryStat, Node } from '../../../src/shared/types';
+import { FileList, sortRows } from '../../../src/storage/FileList';
+import { filterTree } from '../../../src/storage/model';
+import { categoryShare, RingChart, StorageSidebar, usageColor } from '../../../src/storage/StorageSidebar';
+import { Treemap } from '../../../src/storage/Treemap';
+import { homeScan } from '../../support/storageFixture';
+
+vi.mock('../../../src/shared/palette', async (original) => {
+  const real = await original<typeof palette>();
+  return { ...real, leafColor: vi.fn(real.leafColor) };
+});
+
+const entry = (name: string, size: number, fileCount: number, isDir: boolean, category = 7): Node => ({
+  name,
+  path: `/f/${name}`,
+  size,
+  is_dir: isDir,
+  file_count: fileCount,
+  category,
+});
+
+describe('the list', () => {
+  const rows = [
+    entry('beta', 500, 1, false),
+    entry('Alpha', 300, 40, true),
+    entry('gamma', 500, 1, true),
+    entry('delta', 100, 7, true),
+  ];
+
+  it.each([
+    ['size, largest first, ties in scan order', 'size', false, ['beta', 'gamma', 'Alpha', 'delta']],
+    ['size ascending keeps the tie order too', 'size', true, ['delta', 'Alpha', 'beta', 'gamma']],
+    ['name in locale order', 'name', true, ['Alpha', 'beta', 'delta', 'gamma']],
+    ['name descending', 'name', false, ['gamma', 'delta', 'beta', 'Alpha']],
+    ['files, a file counting one like a folder of one', 'files', false, ['Alpha', 'delta', 'beta', 'gamma']],
+  ] as const)('sorts by %s', (_, column, ascending, want) => {
+    expect(sortRows(rows, column, ascending).map((r) => r.name)).toEqual(want);
+  });
+
+  it('switches columns with their own first direction and shows the arrow', () => {
+    const folder: Node = { ...entry('f', 2000, 49, true), path: '/f', children: rows };
+    render(
+      <FileList folder={folder} tickedPaths={new Set()} selectedPath={null} onTick={vi.fn()} onTickAll={vi.fn()} onZoom={vi.fn()} onSelect={vi.fn()} onReveal={vi.fn()} />,
+    );
+    const names = () => Array.from(document.querySelectorAll('.fname-text')).map((e) => e.textContent);
+    expect(screen.getByRole('button', { name: 'Size▼' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Name' }));
+    expect(names()).toEqual(['Alpha', 'beta', 'delta', 'gamma']);
+    fireEvent.click(screen.getByRole('button', { name: 'Name▲' }));
+    expect(names()).toEqual(['gamma', 'delta', 'beta', 'Alpha']);
+    fireEvent.click(screen.getByRole('button', { name: 'Files' }));
+    expect(names()[0]).toBe('Alpha');
+    // Shares are of the folder's size, which counts what the scan dropped.
+    expect(within(screen.getByText('beta').closest('tr')!).getByText('25.0%')).toBeTruthy();
+  });
+
+  it('ticks every shown row from the heading and shares add up under a filter', () => {
+    const tree = homeScan('/home').tree;
+    const shown = filterTree(tree, new Set([0]))!;
+    const onTickAll = vi.fn();
+    const { rerender } = render(
+      <FileList folder={shown} tickedPaths={new Set()} selectedPath={null} onTick={vi.fn()} onTickAll={onTickAll} onZoom={vi.fn()} onSelect={vi.fn()} onReveal={vi.fn()} />,
+    );
+    const shares = Array.from(document.querySelectorAll('.share-text')).map((e) => parseFloat(e.textContent!));
+    expect(shares.reduce((a, b) => a + b, 0)).toBeCloseTo(100, 0);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Select every row' }));
+    const paths = shown.children!.map((c) => c.path);
+    expect(onTickAll).toHaveBeenCalledWith(expect.arrayContaining(paths), true);
+    expect(onTickAll.mock.calls[0][0]).toHaveLength(paths.length);
+    rerender(
+      <FileList folder={shown} tickedPaths={new Set([...paths, '/elsewhere'])} selectedPath={null} onTick={vi.fn()} onTickAll={onTickAll} onZoom={vi.fn()} onSelect={vi.fn()} onReveal={vi.fn()} />,
+    );
+    expect((screen.getByRole('checkbox', { name: 'Select every row' }) as HTMLInputElement).checked).toBe(true);
+  });
+
+  it('shows a placeholder for a folder without entries', () => {
+    render(
+      <FileList folder={entry('empty', 9, 0, true)} tickedPaths={new Set()} selectedPath={null} onTick={vi.fn()} onTickAll={vi.fn()} onZoom={vi.fn()} onSelect={vi.fn()} onReveal={vi.fn()} />,
+    );
+    expect(screen.getByText('Nothing to list here')).toBeTruthy();
+    expect(screen.queryByRole('checkbox')).toBeNull();
+  });
+});
+
+describe('the treemap', () => {
+  it('moves only the tooltip on pointer moves, never redrawing the tiles', async () => {
+    const leafColor = vi.mocked(palette.leafColor);
+    const onZoom = vi.fn();
+    const onSelect = vi.fn();
+    const tree = homeScan('/home').tree;
+    render(<Treemap folder={tree} selectedPath={null} onZoom={onZoom} onSelect={onSelect} onMenu={vi.fn()} />);
+    const leaves = Array.from(document.querySelectorAll('.cell.leaf'));
+    expect(leaves.length).toBeGreaterThan(3);
+    expect(leafColor).toHaveBeenCalled();
+    leafColor.mockClear();
+    for (const [i, leaf] of leaves.entries()) {
+      await act(async () => fireEvent.mouseMove(leaf.firstElementChild!, { clientX: 10 + i, clientY: 20 }));
+    }
+    const last = tree.children!.flatMap(function all(n: Node): Node[] {
+      return [n, ...(n.children ?? []).flatMap(all)];
+    });
+    const lastName = screen.getByRole('tooltip').querySelector('.tooltip-name')!.textContent;
+    expect(last.some((n) => n.name === lastName)).toBe(true);
+    expect(leafColor).not.toHaveBeenCalled();
+    fireEvent.mouseLeave(document.querySelector('.treemap-wrap')!);
+    expect(screen.queryByRole('tooltip')).toBeNull();
+
+    // A double click zooms only into folders.
+    const file = leaves.find((g) => !g.classList.contains('leaf-dir'))!;
+    fireEvent.doubleClick(file.firstElementChild!);
+    expect(onZoom).not.toHaveBeenCalled();
+    fireEvent.doubleClick(document.querySelector('.cell.container')!.firstElementChild!);
+    expect(onZoom).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the sidebar', () => {
+  const stats = (bytes: number[]): CategoryStat[] =>
+    palette.categoryKeys.map((key, i) => ({ key, bytes: bytes[i] ?? 0, count: bytes[i] ? 1 : 0 }));
+
+  it.each([
+    [0.4, 100, '<1%'],
+    [0.5, 100, '1%'],
+    [0, 100, ''],
+    [33.4, 100, '33%'],
+  ])('writes a share of %s of %s as "%s"', (bytes, sum, want) => {
+    expect(categoryShare(bytes, sum)).toBe(want);
+  });
+
+  it.each([
+    [0.5, 'var(--accent)'],
+    [0.75, 'var(--orange)'],
+    [0.8, 'var(--orange)'],
+    [0.9, 'var(--red)'],
+  ])('colours a disk %s full with %s', (fraction, want) => {
+    expect(usageColor(fraction)).toBe(want);
+  });
+
+  it('draws one ring per non-empty category, at most five, and none for an all-zero scan', () => {
+    const { rerender } = render(<RingChart totals={stats([5, 0, 0, 9])} active={new Set()} onToggle={vi.fn()} />);
+    const radii = () => Array.from(document.querySelectorAll('.ring-arc')).map((c) => c.getAttribute('r'));
+    expect(radii()).toEqual(['68.5', '58.5']);
+    expect(document.querySelector('.ring-arc title')!.textContent).toBe('Document: 9 B (64.3%)');
+    rerender(<RingChart totals={stats([1, 2, 3, 4, 5, 6, 7, 8])} active={new Set()} onToggle={vi.fn()} />);
+    expect(radii()).toHaveLength(5);
+    rerender(<RingChart totals={stats([])} active={new Set()} onToggle={vi.fn()} />);
+    expect(screen.getByText('No scan yet.')).toBeTruthy();
+  });
+
+  it('titles an unnamed disk, mutes empty categories and shows the selection', () => {
+    const tree = homeScan('/home').tree;
+    render(
+      <StorageSidebar
+        hidden={false}
+        tab="storage"
+        onTab={vi.fn()}
+        onSearch={vi.fn()}
+        onAbout={vi.fn()}
+        home="/home/ann"
+        disk={{ name: '', total: 100, used: 80, available: 20 }}
+        current={tree}
+        categoryTotals={stats([])}
+        activeCategories={new Set()}
+        selected={tree.children![0]}
+        scanning={false}
+        onScanRoot={vi.fn()}
+        onScanHome={vi.fn()}
+        onChooseFolder={vi.fn()}
+        onScanPath={vi.fn()}
+        onToggleCategory={vi.fn()}
+        onClearFilter={vi.fn()}
+        onRevealSelected={vi.fn()}
+        onRemoveSelected={vi.fn()}
+      />,
+    );
+    expect(screen.getByText('Disk storage')).toBeTruthy();
+    expect(screen.getByText('80%').getAttribute('style')).toContain('var(--orange)');
+    expect(document.querySelectorAll('.cat-row.muted')).toHaveLength(8);
+    expect(screen.getAllByText('0 B')).toHaveLength(8);
+    expect(screen.getByText('No scan yet.')).toBeTruthy();
+    expect(document.querySelector('.sel-name')!.textContent).toBe('Videos');
+    expect(document.querySelector('.kv .mono')!.textContent).toBe('~');
+  });
+});
