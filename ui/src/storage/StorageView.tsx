@@ -83,6 +83,7 @@ export function StorageView({ hidden, tab, onTab, onSearch, onAbout, home, onDis
     setScanning(true);
     if (!keepMessage) setMessage(null);
     setSelectedNode(null);
+    setTileMenu(null);
     invokeCommand<ScanResult>('scan_directory', { path }).then(
       (answer) => {
         if (!settle(id)) return;
