@@ -26,6 +26,8 @@ export default defineConfig({
           name: 'browser',
           environment: 'node',
           include: ['tests/browser/**/*.test.{ts,tsx}'],
+          // Each file builds the page, and Vite refuses two builds of one project at once.
+          fileParallelism: false,
           testTimeout: 60000,
           hookTimeout: 120000,
         },
