@@ -45,6 +45,11 @@ export function mapSize(width: number, height: number): { width: number; height:
   };
 }
 
+interface Level {
+  node: Node;
+  depth: number;
+}
+
 const size = (n: Node) => (Number.isFinite(n.size) && n.size > 0 ? n.size : 0);
 
 /**
@@ -55,29 +60,31 @@ const size = (n: Node) => (Number.isFinite(n.size) && n.size > 0 ? n.size : 0);
 export function layoutTreemap(folder: Node, width: number, height: number): Tile[] {
   // Nothing below the deepest drawn level is drawn, and a folder's total no longer depends on
   // its children, so the hierarchy stops there. Entries of no size take no room at all.
-  const root = hierarchy(folder, (n) => {
-    const kids = n.children?.filter((c) => size(c) > 0);
-    return kids && kids.length ? kids : undefined;
-  });
-  const limited = root.copy();
-  limited.each((d) => {
-    if (d.depth >= MAX_DEPTH) d.children = undefined;
+  // A node whose whole area is under the smallest drawn area cannot hold a drawn tile either, and
+  // since its area is its size, leaving its entries out changes no other tile.
+  const total = Math.max(size(folder), (folder.children ?? []).reduce((s, c) => s + size(c), 0));
+  if (total === 0) return [];
+  const pixelsPerByte = (width * height) / total;
+  const limited = hierarchy<Level>({ node: folder, depth: 0 }, ({ node, depth }) => {
+    if (depth >= MAX_DEPTH || size(node) * pixelsPerByte < MIN_TILE_AREA) return undefined;
+    const kids = node.children?.filter((c) => size(c) > 0);
+    return kids && kids.length ? kids.map((c) => ({ node: c, depth: depth + 1 })) : undefined;
   });
   // The sum over the drawn hierarchy, so a folder cut off at the deepest level counts whole.
   limited.eachAfter((node) => {
     const d = node as { -readonly [K in keyof typeof node]: (typeof node)[K] };
-    const own = size(d.data);
+    const own = size(d.data.node);
     if (!d.children) {
       d.value = own;
       return;
     }
-    const kept = d.children.reduce((s, c) => s + size(c.data), 0);
+    const kept = d.children.reduce((s, c) => s + size(c.data.node), 0);
     d.value = Math.max(0, own - kept) + d.children.reduce((s, c) => s + (c.value ?? 0), 0);
   });
   if (!limited.value) return [];
   limited.sort((a, b) => (b.value ?? 0) - (a.value ?? 0));
 
-  const laidOut = treemap<Node>()
+  const laidOut = treemap<Level>()
     .size([width, height])
     .paddingOuter(PADDING)
     .paddingInner(PADDING)
@@ -87,14 +94,14 @@ export function layoutTreemap(folder: Node, width: number, height: number): Tile
     .tile(treemapSquarify.ratio(GOLDEN))(limited);
 
   const tiles: Tile[] = [];
-  const index = new Map<HierarchyRectangularNode<Node>, number>();
+  const index = new Map<HierarchyRectangularNode<Level>, number>();
   for (const d of laidOut.descendants()) {
     if (d.depth < 1 || d.depth > MAX_DEPTH) continue;
     const area = (d.x1 - d.x0) * (d.y1 - d.y0);
     if (!(area >= MIN_TILE_AREA)) continue;
     const parent = d.parent && index.has(d.parent) ? index.get(d.parent)! : -1;
     index.set(d, tiles.length);
-    tiles.push({ node: d.data, x0: d.x0, y0: d.y0, x1: d.x1, y1: d.y1, depth: d.depth, parent, folder: false });
+    tiles.push({ node: d.data.node, x0: d.x0, y0: d.y0, x1: d.x1, y1: d.y1, depth: d.depth, parent, folder: false });
   }
   for (const t of tiles) if (t.parent >= 0) tiles[t.parent].folder = true;
   return tiles;
