@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,11 +74,24 @@ TEST(RunProgram, MissingProgramGivesTheSystemText) {
 }
 
 TEST(SpawnDetached, ManyChildrenLeaveNoZombies) {
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(spawn_detached({"true"}));
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 40; ++i) {
+    auto pid = spawn_detached({"true"});
+    ASSERT_TRUE(pid);
+    pids.push_back(*pid);
+  }
+  // Reaped means gone from the process table: not even a zombie answers kill(pid, 0).
+  auto reaped = [&] {
+    for (pid_t p : pids) {
+      if (::kill(p, 0) == 0 || errno != ESRCH) return false;
+    }
+    return true;
+  };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (zombie_children() > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (!reaped() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  EXPECT_TRUE(reaped());
   EXPECT_EQ(zombie_children(), 0);
 }
 
