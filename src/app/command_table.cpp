@@ -14,6 +14,7 @@ std::span<const Command> command_table() {
       {"reveal_in_finder", reveal_in_finder},
       {"has_full_disk_access", has_full_disk_access},
       {"open_full_disk_access_settings", open_full_disk_access_settings},
+      {"delete_to_trash", nullptr, delete_to_trash_command, "Delete task failed: "},
   };
   return table;
 }

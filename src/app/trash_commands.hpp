@@ -6,4 +6,7 @@ namespace zelvo {
 
 Answer disk_stats_command(const Args&);
 
+// Asynchronous: the moves run on the blocking pool, one item after another.
+asio::awaitable<Answer> delete_to_trash_command(Args args, SharedState&);
+
 }  // namespace zelvo

@@ -30,30 +30,6 @@ std::string read_all(const std::string& path) {
   return s.str();
 }
 
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// The original path that the item's .trashinfo records, or "" without one.
-std::string recorded_origin(const std::string& name) {
-  std::string info = read_all(testing::test_trash_folder() + "/info/" + name + ".trashinfo");
-  auto at = info.find("\nPath=");
-  if (info.rfind("[Trash Info]", 0) != 0 || at == std::string::npos) return "";
-  auto end = info.find('\n', at + 1);
-  return percent_decoded(info.substr(at + 6, end - at - 6));
-}
-
-std::string in_trash(const std::string& name) { return testing::test_trash_folder() + "/files/" + name; }
-
 TEST(LinuxTrash, ItemsArriveInTheTrashWithTheirOriginalPath) {
   testing::TempDir t;
   const std::string base = real(t.path());
@@ -65,13 +41,13 @@ TEST(LinuxTrash, ItemsArriveInTheTrashWithTheirOriginalPath) {
     auto moved = move_to_trash(t / n);
     ASSERT_TRUE(moved) << n << ": " << moved.error();
     EXPECT_FALSE(fs::exists(fs::symlink_status(t / n))) << n;
-    EXPECT_EQ(read_all(in_trash(n)), n);
-    EXPECT_EQ(recorded_origin(n), base + "/" + n);
+    EXPECT_EQ(read_all(testing::in_test_trash(n)), n);
+    EXPECT_EQ(testing::trashed_from(n), base + "/" + n);
   }
   auto moved = move_to_trash(t / "folder/");
   ASSERT_TRUE(moved) << moved.error();
-  EXPECT_EQ(read_all(in_trash("folder/inner/deep.txt")), "deep");
-  EXPECT_EQ(recorded_origin("folder"), base + "/folder");
+  EXPECT_EQ(read_all(testing::in_test_trash("folder/inner/deep.txt")), "deep");
+  EXPECT_EQ(testing::trashed_from("folder"), base + "/folder");
 }
 
 TEST(LinuxTrash, ALinkIsMovedItselfAndWhatItPointsToStays) {
@@ -85,9 +61,9 @@ TEST(LinuxTrash, ALinkIsMovedItselfAndWhatItPointsToStays) {
     ASSERT_TRUE(moved) << path << ": " << moved.error();
   }
   for (std::string name : {"file-link", "folder-link"}) {
-    EXPECT_TRUE(fs::is_symlink(in_trash(name))) << name;
+    EXPECT_TRUE(fs::is_symlink(testing::in_test_trash(name))) << name;
   }
-  EXPECT_EQ(fs::read_symlink(in_trash("file-link")), target);
+  EXPECT_EQ(fs::read_symlink(testing::in_test_trash("file-link")), target);
   EXPECT_EQ(read_all(target), "target");
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(t / "kept")));
 }

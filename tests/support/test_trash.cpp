@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
@@ -42,9 +44,35 @@ TestTrash& instance() {
 // Before main, while the process has one thread and has not used GLib yet.
 [[maybe_unused]] const bool kReady = (instance(), true);
 
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const std::string& test_trash_folder() { return instance().trash; }
+
+std::string in_test_trash(const std::string& name) { return test_trash_folder() + "/files/" + name; }
+
+std::string trashed_from(const std::string& name) {
+  std::ifstream in(test_trash_folder() + "/info/" + name + ".trashinfo", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string info = s.str();
+  const auto at = info.find("\nPath=");
+  if (info.rfind("[Trash Info]\n", 0) != 0 || at == std::string::npos) return "";
+  const auto end = info.find('\n', at + 1);
+  return percent_decoded(std::string_view(info).substr(at + 6, end - at - 6));
+}
 
 }  // namespace zelvo::testing
 #endif

@@ -10,4 +10,9 @@ namespace zelvo::testing {
 // <data folder>/Trash, holding files/ and info/ once something was moved.
 const std::string& test_trash_folder();
 
+// Where an item of that name lies once moved, and the original path its .trashinfo records
+// ("" when it has none).
+std::string in_test_trash(const std::string& name);
+std::string trashed_from(const std::string& name);
+
 }  // namespace zelvo::testing
