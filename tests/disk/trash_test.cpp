@@ -132,6 +132,17 @@ class DeleteCommand : public ::testing::Test {
   }
 };
 
+TEST_F(DeleteCommand, IsAnAsynchronousTaskWithItsFailurePrefix) {
+  const Command* entry = nullptr;
+  for (const auto& c : command_table()) {
+    if (c.name == "delete_to_trash") entry = &c;
+  }
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->quick, nullptr);
+  EXPECT_NE(entry->async, nullptr);
+  EXPECT_EQ(entry->failure_prefix, "Delete task failed: ");
+}
+
 TEST_F(DeleteCommand, AnswersTheBytesMovedOrTheReason) {
   testing::TempDir t;
   std::string item = t.write("movie.mkv", sized(100000));

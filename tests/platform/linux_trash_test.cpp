@@ -79,12 +79,16 @@ TEST(LinuxTrash, FailuresAreReportedAndNothingIsRemoved) {
   ASSERT_FALSE(root);
   EXPECT_EQ(root.error(), "Could not move to the Trash: the root folder is never moved");
 
-  // The Trash itself cannot be moved into itself: refused, still there.
-  auto trash = move_to_trash(testing::test_trash_folder());
-  if (fs::exists(testing::test_trash_folder())) {
-    EXPECT_FALSE(trash);
-    EXPECT_TRUE(fs::is_directory(testing::test_trash_folder()));
+  // Neither the Trash nor a folder that holds it can be moved into it: refused, left in place.
+  ASSERT_TRUE(move_to_trash(t.write("makes-the-trash", "x")));
+  const std::string trash = testing::test_trash_folder();
+  for (std::string path : {trash, trash + "/files", fs::path(trash).parent_path().string()}) {
+    auto refused = move_to_trash(path);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_TRUE(refused.error().starts_with("Could not move to the Trash: ")) << refused.error();
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(path))) << path;
   }
+  EXPECT_TRUE(fs::exists(testing::in_test_trash("makes-the-trash")));
 }
 
 TEST(LinuxTrash, WhenNoTrashFolderCanBeMadeTheItemStays) {
