@@ -1,5 +1,8 @@
-// Moving lists of items, against the tests' own Trash (support/test_trash.hpp).
+// Moving lists of items, against the tests' own Trash (support/test_trash.hpp). On macOS the moves
+// would go through the Finder to the user's real Trash, so these run where GIO is the backend.
 #include <gtest/gtest.h>
+
+#if !defined(__APPLE__)
 
 #include <filesystem>
 #include <fstream>
@@ -179,3 +182,4 @@ TEST_F(DeleteCommand, BadArgumentsMoveNothing) {
 
 }  // namespace
 }  // namespace zelvo
+#endif
