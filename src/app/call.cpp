@@ -15,6 +15,11 @@ std::string envelope_text(const Answer& answer) {
 
 Reply::Reply(std::string command, Sink sink) : command_(std::move(command)), sink_(std::move(sink)) {}
 
+// A moved-from std::function is not guaranteed empty; the exchange makes sure it is, so a moved-from
+// reply never answers.
+Reply::Reply(Reply&& other) noexcept
+    : command_(std::move(other.command_)), sink_(std::exchange(other.sink_, nullptr)) {}
+
 Reply& Reply::operator=(Reply&& other) noexcept {
   if (this != &other) {
     drop();
@@ -32,8 +37,13 @@ void Reply::answer(Answer a) {
   sink(std::move(a));
 }
 
-void Reply::drop() {
-  if (sink_) answer(Answer::reject("Command " + command_ + " ended without an answer"));
+void Reply::drop() noexcept {
+  if (!sink_) return;
+  try {
+    answer(Answer::reject("Command " + command_ + " ended without an answer"));
+  } catch (...) {
+    sink_ = nullptr;  // nothing more can be done from a destructor
+  }
 }
 
 }  // namespace zelvo

@@ -32,7 +32,7 @@ class Reply {
   using Sink = std::function<void(Answer)>;
 
   Reply(std::string command, Sink sink);
-  Reply(Reply&&) noexcept = default;
+  Reply(Reply&& other) noexcept;
   Reply& operator=(Reply&&) noexcept;
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
@@ -44,7 +44,7 @@ class Reply {
   bool pending() const { return static_cast<bool>(sink_); }
 
  private:
-  void drop();
+  void drop() noexcept;
   std::string command_;
   Sink sink_;
 };

@@ -64,6 +64,14 @@ TEST(RunProgram, DeadlineKillsAndReaps) {
   EXPECT_EQ(zombie_children(), 0);
 }
 
+TEST(RunProgram, DeadlineHoldsAfterTheChildClosesItsOutput) {
+  auto run = run_program({"sh", "-c", "exec >/dev/null 2>&1; sleep 30"},
+                         {.timeout = std::chrono::milliseconds(200)});
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run->timed_out);
+  EXPECT_EQ(run->term_signal, SIGKILL);
+}
+
 TEST(RunProgram, MissingProgramGivesTheSystemText) {
   auto run = run_program({"zelvo-no-such-program"});
   ASSERT_FALSE(run);
