@@ -244,6 +244,7 @@ void App::message_dialog(Call call) {
   for (std::size_t i = 0; i < request->buttons.size(); ++i) {
     // Not gtk_dialog_add_button: it would read "_" in a label as a mnemonic.
     GtkWidget* b = gtk_button_new_with_label(request->buttons[i].shown.c_str());
+    gtk_widget_set_can_default(b, TRUE);
     gtk_widget_show(b);
     gtk_dialog_add_action_widget(GTK_DIALOG(dialog), b, static_cast<int>(i));
     buttons.push_back(b);
@@ -513,6 +514,8 @@ void App::start() {
   GtkWidget* bar = gtk_header_bar_new();
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "zelvo-bar");
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+  // A window takes its title from its header bar; the custom title keeps it from being drawn.
+  gtk_header_bar_set_title(GTK_HEADER_BAR(bar), context_.window.title.c_str());
   gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
   gtk_window_set_titlebar(window_, bar);
 
