@@ -521,6 +521,8 @@ void App::start() {
 
   view_ = make_view(web);
   g_object_unref(web);
+  // The hints count the header bar and the decorations; the page itself never gets less either.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), context_.window.min_width, context_.window.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   install_shortcuts();
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

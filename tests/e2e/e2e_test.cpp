@@ -163,6 +163,15 @@ TEST_F(App, OpenerAndOriginLockKeepThePageHome) {
   EXPECT_EQ(text_of("platform"), "linux");
 }
 
+TEST_F(App, ThePageNeverGetsLessThanTheMinimumSize) {
+  Json viewport = wd_->execute("return [innerWidth, innerHeight];");
+  EXPECT_EQ(viewport, Json({1280, 820}));
+  wd_->command("POST", "/window/rect", {{"width", 500}, {"height", 400}});
+  viewport = wd_->execute("return [innerWidth, innerHeight];");
+  EXPECT_GE(viewport[0].get<int>(), 900) << viewport;
+  EXPECT_GE(viewport[1].get<int>(), 600) << viewport;
+}
+
 TEST_F(App, ClosingTheWindowEndsTheProcessWithStatusZero) {
   try {
     wd_->command("DELETE", "/window");
