@@ -172,6 +172,25 @@ TEST_F(App, ThePageNeverGetsLessThanTheMinimumSize) {
   EXPECT_GE(viewport[1].get<int>(), 600) << viewport;
 }
 
+void expect_clean_exit(Process& app) {
+  auto status = app.wait(20s);
+  ASSERT_TRUE(status) << "the application is still running";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(App, ControlWClosesTheWindowAndEndsTheProcess) {
+  wd_->forget_session();
+  press_with_control(x_->display(), 'w');
+  expect_clean_exit(*app_);
+}
+
+TEST_F(App, ControlQQuits) {
+  wd_->forget_session();
+  press_with_control(x_->display(), 'q');
+  expect_clean_exit(*app_);
+}
+
 TEST_F(App, ClosingTheWindowEndsTheProcessWithStatusZero) {
   try {
     wd_->command("DELETE", "/window");
@@ -179,10 +198,7 @@ TEST_F(App, ClosingTheWindowEndsTheProcessWithStatusZero) {
     // The application may be gone before the driver answers.
   }
   wd_->forget_session();
-  auto status = app_->wait(20s);
-  ASSERT_TRUE(status) << "the application is still running";
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expect_clean_exit(*app_);
 }
 
 TEST(NoDisplay, ExitsWith101AfterOneLine) {

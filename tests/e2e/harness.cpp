@@ -1,5 +1,8 @@
 #include "e2e/harness.hpp"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -255,6 +258,20 @@ std::string base64_decode(const std::string& text) {
     }
   }
   return out;
+}
+
+void press_with_control(const std::string& display, char letter) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  XTestFakeMotionEvent(x, DefaultScreen(x), 600, 400, CurrentTime);
+  KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+  KeyCode code = XKeysymToKeycode(x, XStringToKeysym(std::string(1, letter).c_str()));
+  XTestFakeKeyEvent(x, control, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, False, CurrentTime);
+  XTestFakeKeyEvent(x, control, False, CurrentTime);
+  XFlush(x);
+  XCloseDisplay(x);
 }
 
 }  // namespace zelvo::e2e

@@ -88,4 +88,9 @@ class WebDriver {
 
 std::string base64_decode(const std::string& text);
 
+// Control plus a letter as a real key press through the X server, as a keyboard gives it
+// (WebDriver's key actions go to the web view directly and never reach the window's shortcuts).
+// No window manager runs, so the pointer is moved over the window first: focus follows it.
+void press_with_control(const std::string& display, char letter);
+
 }  // namespace zelvo::e2e
