@@ -1,5 +1,8 @@
 import { defineConfig } from 'vitest/config';
 
+// Dates in the page tests are written in a pinned time zone.
+process.env.TZ = 'UTC';
+
 export default defineConfig({
   // Relative asset paths keep the page working wherever the shell serves it from.
   base: './',
@@ -22,7 +25,7 @@ export default defineConfig({
         test: {
           name: 'browser',
           environment: 'node',
-          include: ['tests/browser/**/*.test.ts'],
+          include: ['tests/browser/**/*.test.{ts,tsx}'],
           testTimeout: 60000,
           hookTimeout: 120000,
         },

@@ -1,25 +1,29 @@
-import { StrictMode, useEffect, useState } from 'react';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { errorText, invokeCommand } from './shared/bridge';
+import { App } from './shell/App';
+import { installDragRegions } from './shell/dragRegions';
+import { invokeCommand } from './shared/bridge';
+import { currentPlatform, setPlatform } from './shared/wording';
+import './shared/theme.css';
 
-function FirstPage() {
-  const [platform, setPlatform] = useState('…');
-  const [home, setHome] = useState('…');
-  useEffect(() => {
-    invokeCommand<string>('platform').then(setPlatform, (e) => setPlatform(`error: ${errorText(e)}`));
-    invokeCommand<string>('home_dir').then(setHome, (e) => setHome(`error: ${errorText(e)}`));
-  }, []);
-  return (
-    <main style={{ background: '#161719', color: '#e8e8ea', minHeight: '100vh', padding: 24, fontFamily: 'system-ui' }}>
-      <h1>Zelvo</h1>
-      <p>platform: <span id="platform">{platform}</span></p>
-      <p>home: <span id="home">{home}</span></p>
-    </main>
+/** Asks `platform` once; the page renders only after it has settled, answered or not. */
+async function detectPlatform(): Promise<void> {
+  try {
+    setPlatform(await invokeCommand<string>('platform'));
+  } catch {
+    setPlatform(undefined);
+  }
+  document.documentElement.classList.add(`platform-${currentPlatform()}`);
+}
+
+async function start() {
+  await detectPlatform();
+  installDragRegions();
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
   );
 }
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <FirstPage />
-  </StrictMode>,
-);
+start();

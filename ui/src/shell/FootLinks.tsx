@@ -1,0 +1,11 @@
+import { InfoIcon } from '../shared/icons';
+
+export function FootLinks({ onAbout }: { onAbout: () => void }) {
+  return (
+    <div className="foot-links">
+      <button type="button" className="about-btn" onClick={onAbout}>
+        <InfoIcon size={13} /> About
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+import { Logo, SearchIcon } from '../shared/icons';
+import type { ViewId } from '../shared/types';
+import { keyCap } from '../shared/wording';
+import { DRAG_REGION } from './dragRegions';
+import { SegmentedControl } from './SegmentedControl';
+import { views } from './views';
+
+export interface SidebarHeaderProps {
+  tab: ViewId;
+  onTab: (id: ViewId) => void;
+  onSearch: () => void;
+}
+
+export function SidebarHeader({ tab, onTab, onSearch }: SidebarHeaderProps) {
+  return (
+    <>
+      <div className="titlebar" {...DRAG_REGION}>
+        <Logo size={17} />
+        <span className="app-name">Zelvo</span>
+      </div>
+      <div className="tabs">
+        <SegmentedControl value={tab} options={views} onChange={onTab} label="View" />
+        <button type="button" className="search-trigger" onClick={onSearch}>
+          <SearchIcon size={13} />
+          <span className="search-trigger-text">Search files</span>
+          <kbd>{keyCap('⌘F')}</kbd>
+        </button>
+      </div>
+    </>
+  );
+}

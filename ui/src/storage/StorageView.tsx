@@ -1,0 +1,30 @@
+import { DRAG_REGION } from '../shell/dragRegions';
+import { FootLinks } from '../shell/FootLinks';
+import { SidebarHeader } from '../shell/SidebarHeader';
+import type { ViewProps } from '../shell/views';
+import type { DiskStats } from '../shared/types';
+
+export interface StorageViewProps extends ViewProps {
+  home: string;
+  onDiskChanged: () => void;
+  disk: DiskStats | null;
+  hasFda: boolean | null;
+}
+
+export function StorageView({ hidden, tab, onTab, onSearch, onAbout }: StorageViewProps) {
+  return (
+    <>
+      <aside className="sidebar" hidden={hidden}>
+        <SidebarHeader tab={tab} onTab={onTab} onSearch={onSearch} />
+        <div className="sidebar-scroll" />
+        <div className="sidebar-footer">
+          <FootLinks onAbout={onAbout} />
+        </div>
+      </aside>
+      <main className="stage" hidden={hidden}>
+        <div className="stage-bar" {...DRAG_REGION} />
+        <div className="stage-body" />
+      </main>
+    </>
+  );
+}

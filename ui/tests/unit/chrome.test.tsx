@@ -1,0 +1,71 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installDragRegions } from '../../src/shell/dragRegions';
+import { SegmentedControl } from '../../src/shell/SegmentedControl';
+import { SidebarHeader } from '../../src/shell/SidebarHeader';
+import { installStandInBridge } from '../support/standInBridge';
+
+const options = [
+  { id: 'treemap', label: 'Treemap' },
+  { id: 'list', label: 'List' },
+  { id: 'other', label: 'Other' },
+] as const;
+
+describe('SegmentedControl', () => {
+  it.each([
+    ['treemap', 0],
+    ['other', 2],
+    ['missing', 0],
+  ])('with value %s the thumb sits at index %d', (value, index) => {
+    render(<SegmentedControl value={value as 'list'} options={options} onChange={() => {}} label="How to show this folder" />);
+    const list = screen.getByRole('tablist', { name: 'How to show this folder' });
+    const thumb = list.querySelector('.segmented-thumb') as HTMLElement;
+    expect(thumb.style.transform).toBe(`translateX(${index * 100}%)`);
+    const selected = screen.getAllByRole('tab').map((t) => t.getAttribute('aria-selected') === 'true');
+    expect(selected).toEqual(options.map((o) => o.id === value));
+    expect(screen.getAllByRole('tab').map((t) => t.className)).toEqual(
+      options.map((o) => (o.id === value ? 'segment on' : 'segment')),
+    );
+  });
+
+  it('reports the pressed option', () => {
+    const onChange = vi.fn();
+    render(<SegmentedControl value="treemap" options={options} onChange={onChange} label="x" />);
+    fireEvent.click(screen.getByRole('tab', { name: 'List' }));
+    expect(onChange).toHaveBeenCalledWith('list');
+  });
+});
+
+describe('drag regions', () => {
+  let remove: () => void = () => {};
+  afterEach(() => remove());
+
+  it('a press on the empty strip drags the window, a double press maximises, controls are left alone', () => {
+    const bridge = installStandInBridge();
+    remove = installDragRegions();
+    render(<SidebarHeader tab="storage" onTab={() => {}} onSearch={() => {}} />);
+    const strip = document.querySelector('.titlebar')!;
+    fireEvent.mouseDown(strip, { button: 0, detail: 1 });
+    fireEvent.mouseDown(screen.getByText('Zelvo'), { button: 0, detail: 2 });
+    fireEvent.mouseDown(strip, { button: 2, detail: 1 });
+    fireEvent.mouseDown(screen.getByRole('tab', { name: 'Apps' }), { button: 0, detail: 1 });
+    fireEvent.mouseDown(screen.getByRole('button', { name: /Search files/ }), { button: 0, detail: 1 });
+    expect(bridge.calls.map((c) => [c.cmd, c.args])).toEqual([
+      ['plugin:window|start_dragging', {}],
+      ['plugin:window|internal_toggle_maximize', {}],
+    ]);
+  });
+
+  it('a refused drag is dropped silently', async () => {
+    const bridge = installStandInBridge();
+    bridge.alwaysFail('plugin:window|start_dragging', 'Command plugin:window|start_dragging not allowed by ACL');
+    remove = installDragRegions();
+    render(<SidebarHeader tab="storage" onTab={() => {}} onSearch={() => {}} />);
+    const unhandled = vi.fn();
+    process.on('unhandledRejection', unhandled);
+    fireEvent.mouseDown(document.querySelector('.titlebar')!, { button: 0, detail: 1 });
+    await new Promise((r) => setTimeout(r, 0));
+    process.off('unhandledRejection', unhandled);
+    expect(unhandled).not.toHaveBeenCalled();
+  });
+});
