@@ -38,21 +38,6 @@ void on_main_loop(std::function<void()> fn) {
 // Strings handed to the page by the dialogs: file names are bytes.
 std::string page_text(const char* bytes) { return lossy_utf8(bytes ? bytes : ""); }
 
-// The drag strips of the page: a press moves the window, a double press zooms it. Only events
-// listeners, no object is added to the page.
-constexpr const char* kDragRegionScript = R"JS((() => {
-  const post = (cmd) => {
-    const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zelvo;
-    if (h) h.postMessage(JSON.stringify({ cmd, args: {} })).catch(() => {});
-  };
-  const controls = 'button, input, textarea, select, a, [role="button"], [role="tab"], [contenteditable]';
-  window.addEventListener('mousedown', (e) => {
-    if (e.button !== 0 || !(e.target instanceof Element)) return;
-    if (!e.target.closest('[data-drag-region]') || e.target.closest(controls)) return;
-    post(e.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging');
-  });
-})();)JS";
-
 class App {
  public:
   App(const ShellOptions& options, bool opener, bool dialogs, Shell::Handler handler, const AppContext& context)
@@ -421,10 +406,6 @@ WebKitWebView* App::make_view(WebKitWebContext* web) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "zelvo", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::zelvo", G_CALLBACK(on_message), this);
-  WebKitUserScript* drag = webkit_user_script_new(kDragRegionScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, drag);
-  webkit_user_script_unref(drag);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -30,6 +30,13 @@ window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd, args }))
   .catch((e) => done({ rejectedWith: typeof e, text: typeof e === 'string' ? e : String(e) }));
 )JS";
 
+// The page shows the `platform` answer through its wording: Linux key caps read "Ctrl", not "⌘".
+constexpr const char* kShowsLinuxWording = R"JS(
+const trigger = document.querySelector('.search-trigger');
+return document.documentElement.classList.contains('platform-linux') && !!trigger &&
+  trigger.textContent.includes('Ctrl') && !trigger.textContent.includes('\u2318');
+)JS";
+
 class App : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,8 +65,8 @@ class App : public ::testing::Test {
                           {{"DISPLAY", x_->display()}},
                           log_ + "-driver.log"});
     wd_.emplace(port, 40s);
-    // The page is up once it shows the platform's answer.
-    wait_for_text("platform", "linux");
+    // The page is up once it has drawn its views with the wording for the platform's answer.
+    wait_until(kShowsLinuxWording);
   }
 
   void TearDown() override {
@@ -69,16 +76,10 @@ class App : public ::testing::Test {
     x_.reset();
   }
 
-  std::string text_of(const std::string& id) {
-    Json t = wd_->execute("const e = document.getElementById(arguments[0]); return e ? e.textContent : null;", {id});
-    return t.is_string() ? t.get<std::string>() : "";
-  }
-
-  void wait_for_text(const std::string& id, const std::string& want) {
+  void wait_until(const char* script) {
     auto end = std::chrono::steady_clock::now() + 30s;
-    std::string got;
-    while ((got = text_of(id)) != want && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(got, want) << "#" << id;
+    while (wd_->execute(script) != true && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(wd_->execute(script), true) << script;
   }
 
   Json call(const std::string& cmd, const Json& args = Json::object()) { return wd_->execute_async(kCall, {cmd, args}); }
@@ -96,10 +97,9 @@ class App : public ::testing::Test {
 
 TEST_F(App, PageFromItsOriginShowsTheAnswersAndTheBridgeRejectsWithBareText) {
   EXPECT_TRUE(wd_->url().starts_with("zelvo://localhost/")) << wd_->url();
-  wait_for_text("home", home_.path());
-
   Json platform = call("platform");
   EXPECT_EQ(platform["reply"], R"({"ok":true,"value":"linux"})");
+  EXPECT_EQ(call("home_dir")["value"], home_.path());
 
   Json unknown = call("no_such_command", {{"x", 1}});
   EXPECT_EQ(unknown, Json({{"rejectedWith", "string"}, {"text", "Command no_such_command not found"}}));
@@ -160,7 +160,7 @@ TEST_F(App, OpenerAndOriginLockKeepThePageHome) {
     EXPECT_EQ(call("platform")["value"], "linux") << away;
     EXPECT_TRUE(wd_->url().starts_with("zelvo://localhost/")) << away;
   }
-  EXPECT_EQ(text_of("platform"), "linux");
+  EXPECT_EQ(wd_->execute(kShowsLinuxWording), true);
 }
 
 TEST_F(App, ThePageNeverGetsLessThanTheMinimumSize) {
