@@ -474,6 +474,11 @@ void App::start() {
   // In memory only: the application keeps no files of its own.
   WebKitWebContext* web = webkit_web_context_new_ephemeral();
   webkit_web_context_register_uri_scheme(web, "zelvo", on_scheme_request, this, nullptr);
+  // Nothing is saved to disk, not even a link picked from the context menu.
+  g_signal_connect(web, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                     webkit_download_cancel(download);
+                   }),
+                   nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, "zelvo");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelvo");
