@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -252,6 +253,14 @@ TEST(BuildTree, RootNamesAndPathTexts) {
 // The privilege-dropped side of the unlistable-folder test: this binary started again with the
 // variable set prints the walk's figures and ends before any test runs.
 const bool kWalkChild = [] {
+  if (const char* root = std::getenv("ZELVO_TEST_WALK_CHROOT")) {
+    // A walk of "/" inside a small fixture root: what the skip list keeps out is observable.
+    if (::chroot(root) != 0 || ::chdir("/") != 0) std::_Exit(5);
+    std::string out = std::to_string(dir_totals("/").size) + "\n";
+    if (auto tree = build_tree("/", 6)) append_json(out, tree->node);
+    (void)::write(1, out.data(), out.size());
+    std::_Exit(0);
+  }
   const char* path = std::getenv("ZELVO_TEST_WALK_AS_CHILD");
   if (!path) return false;
   const DirTotals totals = dir_totals(path);
@@ -313,6 +322,48 @@ TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
   // As the root of a walk: an empty folder node, not a failure.
   EXPECT_EQ(got.substr(got.rfind('\n') + 1), locked);
 }
+
+#ifndef __APPLE__
+TEST(BuildTree, AWalkOfTheRootNeverEntersTheSkippedFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to change its root folder";
+  TempDir t;
+  std::uint64_t walked = 0;
+  for (const char* rel : {"home/u/song.mp3", "Volumes/v.bin", "net/n.bin", "devices/d.bin", "proc1/p.bin"}) {
+    const std::string file = t / rel;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    walked += sized_file(file, 70000);
+  }
+  for (const char* dir : {"dev", "proc", "sys", "run", "media", "mnt"}) sized_file(t.mkdir(dir) + "/x.bin", 1 << 20);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::setenv("ZELVO_TEST_WALK_CHROOT", t.path().c_str(), 1);
+    ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
+    std::_Exit(4);
+  }
+  ::close(out[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(got.substr(0, got.find('\n')), std::to_string(walked));
+  const Json tree = Json::parse(got.substr(got.find('\n') + 1));
+  EXPECT_EQ(tree["name"], "/");
+  EXPECT_EQ(tree["path"], "/");
+  EXPECT_EQ(tree["size"], walked);
+  std::vector<std::string> names;
+  for (const auto& c : tree["children"]) names.push_back(c["name"]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Volumes", "devices", "home", "net", "proc1"}));
+  EXPECT_EQ(tree["children"][0]["path"].get<std::string>().front(), '/');
+}
+#endif
 
 TEST(DirTotals, AChainThousandsOfFoldersDeepWithFewDescriptors) {
   TempDir t;
