@@ -3,6 +3,12 @@
 namespace zelvo {
 
 std::string envelope_text(const Answer& answer) {
+  if (answer.ok && !answer.value_text.empty()) {
+    std::string out;
+    out.reserve(answer.value_text.size() + 22);
+    out.append(R"({"ok":true,"value":)").append(answer.value_text).push_back('}');
+    return out;
+  }
   Json envelope;
   envelope["ok"] = answer.ok;
   if (answer.ok) {

@@ -172,9 +172,9 @@ struct Plan {
   }
   std::size_t units() const { return starts.size() - 1; }
 
-  // f(unit, entry) for every entry; units run in parallel on the pool. The wait is isolated so
-  // this thread only helps with this folder's units meanwhile, never with unrelated work that
-  // would pile onto its stack.
+  // f(unit, entry) for every entry; units run in parallel on the pool. While it waits, this thread
+  // helps with any work of the same walk (each walk is one isolated region, see walk_isolated):
+  // isolating every folder instead leaves waiting threads spinning idle.
   template <class F>
   void run(F&& f) const {
     auto unit = [&](std::size_t u) {
@@ -184,11 +184,8 @@ struct Plan {
       if (units() == 1) unit(0);
       return;
     }
-    tbb::this_task_arena::isolate([&] {
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, units(), 1),
-                        [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t u = r.begin(); u != r.end(); ++u) unit(u);
-                        });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, units(), 1), [&](const tbb::blocked_range<std::size_t>& r) {
+      for (std::size_t u = r.begin(); u != r.end(); ++u) unit(u);
     });
   }
 };
@@ -396,6 +393,13 @@ Tree tree_in(int fd, std::string name, std::string path, const ShortPath& here, 
   return out;
 }
 
+// A walk is one isolated region of the pool: a thread waiting inside it only ever runs this walk's
+// work on top of its stack, never another walk's or its caller's other work.
+template <class F>
+auto walk_isolated(F&& f) {
+  return tbb::this_task_arena::isolate(std::forward<F>(f));
+}
+
 std::string node_name(std::string_view path, const std::string& path_text) {
   const auto last = final_component(path);
   return last ? lossy_utf8(*last) : path_text;
@@ -430,7 +434,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   const int fd = ::open(raw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return Tree{summary_node(std::move(name), std::move(path_text), {}), {}};
   Closer closer{fd};
-  return tree_in(fd, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth);
+  return walk_isolated([&] { return tree_in(fd, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth); });
 }
 
 DirTotals dir_totals(std::string_view path) {
@@ -447,7 +451,7 @@ DirTotals dir_totals(std::string_view path) {
   const int fd = ::open(raw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return {};
   Closer closer{fd};
-  return totals_in(fd, ShortPath::of(path), 0);
+  return walk_isolated([&] { return totals_in(fd, ShortPath::of(path), 0); });
 }
 
 }  // namespace zelvo

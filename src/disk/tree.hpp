@@ -53,7 +53,8 @@ bool should_skip(std::string_view path);
 
 // The tree of `path` with `depth` levels of folders carrying children (folders at the limit are
 // summarised). None when the path is skipped or its own metadata cannot be read. Symbolic links
-// are leaves; nothing is logged; unreadable parts count as nothing. Blocks until done.
+// are leaves; nothing is logged; unreadable parts count as nothing. Blocks until done. Each level
+// of `depth` keeps one folder open while its entries are walked, so callers pass small depths.
 std::optional<Tree> build_tree(std::string_view path, unsigned depth);
 
 // Totals of a file or a whole folder tree, of any depth. Never fails: what cannot be read counts
