@@ -16,9 +16,16 @@ struct Answer {
   bool ok = false;
   Json value;         // when ok
   std::string error;  // when not ok
+  // When ok and not empty: the value already written as JSON text, sent as it is instead of
+  // `value`. Large answers (a scan's tree) are written once, straight from their records.
+  std::string value_text;
 
-  static Answer fulfil(Json v) { return {true, std::move(v), {}}; }
-  static Answer reject(std::string text) { return {false, nullptr, std::move(text)}; }
+  static Answer fulfil(Json v) { return {true, std::move(v), {}, {}}; }
+  static Answer fulfil_text(std::string json) { return {true, nullptr, {}, std::move(json)}; }
+  static Answer reject(std::string text) { return {false, nullptr, std::move(text), {}}; }
+
+  // The fulfilled value, read back from value_text when it was given as text.
+  Json json() const { return value_text.empty() ? value : Json::parse(value_text); }
 };
 
 // The bridge's wire form: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
@@ -32,7 +39,7 @@ class Reply {
   using Sink = std::function<void(Answer)>;
 
   Reply(std::string command, Sink sink);
-  Reply(Reply&&) noexcept = default;
+  Reply(Reply&& other) noexcept;
   Reply& operator=(Reply&&) noexcept;
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
@@ -44,7 +51,7 @@ class Reply {
   bool pending() const { return static_cast<bool>(sink_); }
 
  private:
-  void drop();
+  void drop() noexcept;
   std::string command_;
   Sink sink_;
 };

@@ -39,6 +39,8 @@ bool CommandHandler::operator()(Call& call) {
       answer = Answer::reject(e.what());
     } catch (const std::exception& e) {
       answer = Answer::reject(std::string(command->failure_prefix) + e.what());
+    } catch (...) {
+      answer = Answer::reject(std::string(command->failure_prefix) + "unknown failure");
     }
     call.reply.answer(std::move(answer));
     return true;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/os_error.hpp"
@@ -99,6 +101,58 @@ int wait_for(pid_t pid, int& status) {
   }
 }
 
+// Waits for the child until the deadline; a child that closed its output but keeps running is
+// still bound by it. 0 when reaped, else an errno or ETIMEDOUT.
+int wait_until(pid_t pid, int& status, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return 0;
+    if (r < 0 && errno != EINTR) return errno;
+    if (std::chrono::steady_clock::now() >= deadline) return ETIMEDOUT;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// One waiter for every child nobody else waits for: each is reaped by its own pid as soon as it
+// ends, and no thread is created per child (creating one could fail after the child started).
+class Reaper {
+ public:
+  static Reaper& get() {
+    static Reaper* reaper = new Reaper();  // lives as long as the process
+    return *reaper;
+  }
+
+  void adopt(pid_t pid) {
+    std::lock_guard lock(m_);
+    pids_.push_back(pid);
+    cv_.notify_one();
+  }
+
+ private:
+  Reaper() { std::thread([this] { loop(); }).detach(); }
+
+  void loop() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return !pids_.empty(); });
+      std::erase_if(pids_, [](pid_t pid) {
+        int status;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+      });
+      if (!pids_.empty()) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lock.lock();
+      }
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<pid_t> pids_;
+};
+
 void fill_status(ProgramRun& run, int status) {
   if (WIFEXITED(status)) {
     run.exit_code = WEXITSTATUS(status);
@@ -170,20 +224,23 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
       }
     }
   }
-  if (run.timed_out) ::kill(pid, SIGKILL);
   int status = 0;
+  if (!run.timed_out && wait_until(pid, status, deadline) == 0) {
+    fill_status(run, status);
+    return run;
+  }
+  run.timed_out = true;
+  ::kill(pid, SIGKILL);
   if (wait_for(pid, status) == 0) fill_status(run, status);
   return run;
 }
 
 Result<pid_t> spawn_detached(const std::vector<std::string>& argv) {
+  Reaper& reaper = Reaper::get();  // before the child exists, so a failure here leaves none
   SpawnSetup setup;
   pid_t pid = -1;
   if (int e = setup.spawn(argv, pid)) return Error{os_error_text(e)};
-  std::thread([pid] {
-    int status;
-    wait_for(pid, status);
-  }).detach();
+  reaper.adopt(pid);
   return pid;
 }
 

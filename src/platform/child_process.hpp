@@ -2,7 +2,8 @@
 // The one way this program starts other programs: posix_spawn with a fixed argument vector (never
 // a shell), close-on-exec pipes, EINTR-safe waits and a deadline. Children that nobody waits for
 // are reaped by their own waiter, so none is left a zombie; SIGCHLD is never ignored and
-// waitpid(-1) never called, so other waiters in the process keep working.
+// waitpid(-1) never called, so other waiters in the process keep working. The deadline holds even
+// for a child that closes its output and keeps running.
 #include <sys/types.h>
 
 #include <chrono>
@@ -32,7 +33,7 @@ struct ProgramRun {
 Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // Starts argv[0] (looked up on PATH) with this process's standard streams and does not wait;
-// a background waiter reaps it. The error is the system's text when it cannot be started.
+// one background waiter reaps it by its pid. The error is the system's text when it cannot be started.
 Result<pid_t> spawn_detached(const std::vector<std::string>& argv);
 
 }  // namespace zelvo

@@ -2,6 +2,7 @@
 // A stand-in for the shell's side of the bridge: collects answers from any thread.
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,11 +13,12 @@ namespace zelvo::testing {
 
 class Answers {
  public:
+  // Shared with the sinks, so an answer that arrives after the test ended writes nowhere freed.
   Reply reply_for(const std::string& command) {
-    return Reply(command, [this, command](Answer a) {
-      std::lock_guard lock(m_);
-      got_.push_back({command, std::move(a)});
-      cv_.notify_all();
+    return Reply(command, [state = state_, command](Answer a) {
+      std::lock_guard lock(state->m);
+      state->got.push_back({command, std::move(a)});
+      state->cv.notify_all();
     });
   }
 
@@ -25,21 +27,27 @@ class Answers {
   }
 
   // Waits until n answers arrived (or a generous deadline passed) and returns them in order.
+  // Never fewer than n entries: missing answers are filled in as rejections that name the gap.
   std::vector<std::pair<std::string, Answer>> wait_for(size_t n) {
-    std::unique_lock lock(m_);
-    cv_.wait_for(lock, std::chrono::seconds(20), [&] { return got_.size() >= n; });
-    return got_;
+    std::unique_lock lock(state_->m);
+    state_->cv.wait_for(lock, std::chrono::seconds(20), [&] { return state_->got.size() >= n; });
+    auto got = state_->got;
+    while (got.size() < n) got.push_back({"", Answer::reject("(no answer arrived)")});
+    return got;
   }
 
   size_t count() {
-    std::lock_guard lock(m_);
-    return got_.size();
+    std::lock_guard lock(state_->m);
+    return state_->got.size();
   }
 
  private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<std::pair<std::string, Answer>> got_;
+  struct State {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, Answer>> got;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace zelvo::testing

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +26,33 @@ asio::awaitable<Answer> slow(Args args, SharedState&) {
   co_return Answer::fulfil(done);
 }
 
+// Every call waits on the pool until all of them have arrived there: answers come only if the
+// calls really run side by side.
+constexpr int kSideBySide = 32;
+asio::awaitable<Answer> gathers(Args, SharedState&) {
+  static std::mutex m;
+  static std::condition_variable cv;
+  static int arrived = 0;
+  auto work = [] {
+    std::unique_lock lock(m);
+    ++arrived;
+    cv.notify_all();
+    return cv.wait_for(lock, 20s, [] { return arrived >= kSideBySide; });
+  };
+  bool all_met = co_await on_blocking_pool(work);
+  co_return Answer::fulfil(all_met);
+}
+
+// The first call's work ends only once the second call has been answered.
+std::atomic<bool> second_answered{false};
+asio::awaitable<Answer> waits_for_second(Args, SharedState&) {
+  auto work = [] {
+    for (int i = 0; i < 2000 && !second_answered; ++i) std::this_thread::sleep_for(5ms);
+    return std::string("first-sent");
+  };
+  co_return Answer::fulfil(co_await on_blocking_pool(work));
+}
+
 asio::awaitable<Answer> throws_in_pool(Args, SharedState&) {
   auto work = []() -> int { throw std::runtime_error("disk vanished"); };
   co_await on_blocking_pool(work);
@@ -41,6 +70,8 @@ Answer quick_fails(const Args&) { return Answer::reject("Could not do it"); }
 
 const Command kTestTable[] = {
     {"slow", nullptr, slow, "Slow task failed: "},
+    {"gathers", nullptr, gathers, "Gather failed: "},
+    {"waits_for_second", nullptr, waits_for_second, "Wait failed: "},
     {"throws_in_pool", nullptr, throws_in_pool, "Scan task failed: "},
     {"reads_two", nullptr, reads_two, "Reads failed: "},
     {"quick_echo", quick_echo},
@@ -89,9 +120,11 @@ TEST_F(DispatchTest, QuickCommandsAnswerBeforeTheHandlerReturns) {
 }
 
 TEST_F(DispatchTest, AsynchronousAnswersComeInCompletionOrder) {
-  EXPECT_TRUE(dispatch("slow", {{"ms", 600}, {"tag", "first-sent"}}));
+  EXPECT_TRUE(dispatch("waits_for_second"));
   EXPECT_TRUE(dispatch("slow", {{"ms", 10}, {"tag", "second-sent"}}));
   EXPECT_EQ(answers.count(), 0u) << "the handler returns without waiting for tasks";
+  answers.wait_for(1);
+  second_answered = true;
   auto got = answers.wait_for(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].second.value, "second-sent");
@@ -99,10 +132,11 @@ TEST_F(DispatchTest, AsynchronousAnswersComeInCompletionOrder) {
 }
 
 TEST_F(DispatchTest, ManySlowCallsRunAtOnce) {
-  // Blocking work must not hold the workers: 32 calls of 300 ms finish together, not in series.
-  for (int i = 0; i < 32; ++i) dispatch("slow", {{"ms", 300}, {"tag", std::to_string(i)}});
-  auto got = answers.wait_for(32);
-  EXPECT_EQ(got.size(), 32u);
+  // Blocking work must not hold the workers, nor queue behind other blocking work.
+  for (int i = 0; i < kSideBySide; ++i) dispatch("gathers");
+  auto got = answers.wait_for(kSideBySide);
+  ASSERT_EQ(got.size(), static_cast<size_t>(kSideBySide));
+  for (auto& [name, a] : got) EXPECT_EQ(a.value, true);
 }
 
 TEST_F(DispatchTest, ArgumentsAreReadInOrderAndTheFirstFailureAnswers) {
@@ -151,6 +185,18 @@ TEST(Reply, DroppedUnansweredRejectsExactlyOnce) {
   EXPECT_TRUE(got[1].second.ok);
   EXPECT_EQ(got[2].second.error, "Command b ended without an answer");
   EXPECT_EQ(got[3].second.error, "Command c ended without an answer");
+}
+
+TEST(Reply, AMovedFromReplyWithASmallSinkNeverAnswers) {
+  // A sink small enough for std::function's inline buffer is the case where a moved-from
+  // std::function may keep a copy.
+  static int answered = 0;
+  {
+    Reply r("x", [](Answer) { ++answered; });
+    Reply moved(std::move(r));
+    moved.fulfil(1);
+  }
+  EXPECT_EQ(answered, 1);
 }
 
 TEST(Envelope, WireForm) {

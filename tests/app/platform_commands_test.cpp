@@ -67,7 +67,8 @@ TEST_F(PlatformCommands, RevealChecksItsArgumentAndAnswersNullAtOnce) {
   Answer nul = quick("reveal_in_finder", {{"path", std::string("/tmp\0/x", 7)}});
   EXPECT_EQ(nul.error, "invalid args `path` for command `reveal_in_finder`: path contains a NUL character");
 
-  // No session bus and no file manager here: still null at once, and nothing left behind.
+  // No session bus and no file manager here: still null at once, and the late callbacks run
+  // without harm.
   testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zelvo-bus");
   testing::ScopedEnv display("DISPLAY", nullptr);
   for (int i = 0; i < 30; ++i) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,14 @@ TEST(RunProgram, DeadlineKillsAndReaps) {
   EXPECT_EQ(zombie_children(), 0);
 }
 
+TEST(RunProgram, DeadlineHoldsAfterTheChildClosesItsOutput) {
+  auto run = run_program({"sh", "-c", "exec >/dev/null 2>&1; sleep 30"},
+                         {.timeout = std::chrono::milliseconds(200)});
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run->timed_out);
+  EXPECT_EQ(run->term_signal, SIGKILL);
+}
+
 TEST(RunProgram, MissingProgramGivesTheSystemText) {
   auto run = run_program({"zelvo-no-such-program"});
   ASSERT_FALSE(run);
@@ -73,11 +82,24 @@ TEST(RunProgram, MissingProgramGivesTheSystemText) {
 }
 
 TEST(SpawnDetached, ManyChildrenLeaveNoZombies) {
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(spawn_detached({"true"}));
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 40; ++i) {
+    auto pid = spawn_detached({"true"});
+    ASSERT_TRUE(pid);
+    pids.push_back(*pid);
+  }
+  // Reaped means gone from the process table: not even a zombie answers kill(pid, 0).
+  auto reaped = [&] {
+    for (pid_t p : pids) {
+      if (::kill(p, 0) == 0 || errno != ESRCH) return false;
+    }
+    return true;
+  };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (zombie_children() > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (!reaped() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  EXPECT_TRUE(reaped());
   EXPECT_EQ(zombie_children(), 0);
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+// The usage tree of a folder and the totals of a whole file tree, walked in parallel.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disk/categories.hpp"
+
+namespace zelvo {
+
+// Children smaller than this are pruned from a folder's list (their totals stay in the folder).
+inline constexpr std::uint64_t kMinChildSize = 65536;
+inline constexpr std::size_t kMaxChildren = 500;
+
+// One entry of the usage tree. Sizes are allocated bytes (512-byte blocks times 512); a folder's
+// own blocks never count. Texts are the path bytes with invalid UTF-8 replaced by U+FFFD.
+struct Node {
+  std::string name;
+  std::string path;
+  std::uint64_t size = 0;
+  bool is_dir = false;
+  std::uint64_t file_count = 0;
+  std::uint64_t category = kOtherCategory;
+  std::vector<Node> children;  // largest first, pruned; empty for leaves and summarised folders
+};
+
+// build_tree's result: the node and the category totals of everything below it, pruned entries
+// included.
+struct Tree {
+  Node node;
+  Cats cats;
+};
+
+// dir_totals' result: allocated bytes, file count (folders count 0) and category totals.
+struct DirTotals {
+  std::uint64_t size = 0;
+  std::uint64_t file_count = 0;
+  Cats cats;
+
+  DirTotals& operator+=(const DirTotals& other) {
+    size += other.size;
+    file_count += other.file_count;
+    cats += other.cats;
+    return *this;
+  }
+  bool operator==(const DirTotals&) const = default;
+};
+
+// True only for the exact paths that walks never enter on this platform (whole-text comparison).
+bool should_skip(std::string_view path);
+
+// The tree of `path` with `depth` levels of folders carrying children (folders at the limit are
+// summarised). None when the path is skipped or its own metadata cannot be read. Symbolic links
+// are leaves; nothing is logged; unreadable parts count as nothing. Blocks until done. Each level
+// of `depth` keeps one folder open while its entries are walked, so callers pass small depths.
+std::optional<Tree> build_tree(std::string_view path, unsigned depth);
+
+// Totals of a file or a whole folder tree, of any depth. Never fails: what cannot be read counts
+// as zero. Blocks until done; may be called from inside the data-parallel pool.
+DirTotals dir_totals(std::string_view path);
+
+}  // namespace zelvo

@@ -1,0 +1,33 @@
+#pragma once
+// Everything the shell needs to start the application besides its code: identity, the one window,
+// the page files and the access list. Built in, never read from disk.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/page_files.hpp"
+
+namespace zelvo {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string title;
+  int width = 0, height = 0;
+  int min_width = 0, min_height = 0;
+  std::uint8_t background[3] = {0, 0, 0};  // red, green, blue; opaque
+  std::string start_page;                  // a key of the page files, without the leading "/"
+};
+
+struct AppContext {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  WindowConfig window;
+  PageTable pages;
+  std::span<const std::string_view> access_list;
+};
+
+AppContext build_context(std::span<const PageFile> page_files);
+
+}  // namespace zelvo

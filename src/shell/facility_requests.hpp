@@ -1,0 +1,43 @@
+#pragma once
+// The facility commands' arguments, decoded and checked before any window or program is touched.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.hpp"
+#include "platform/result.hpp"
+
+namespace zelvo {
+
+// "plugin:dialog|open": the page always asks for one folder.
+struct OpenDialogRequest {
+  bool directory = false;
+  bool multiple = false;
+};
+
+enum class MessageKind { info, warning, error };
+
+struct MessageButton {
+  std::string shown;   // the button's text, drawn as plain text
+  std::string answer;  // what the page receives when it is pressed
+};
+
+// "plugin:dialog|message".
+struct MessageRequest {
+  std::string message;
+  std::optional<std::string> title;
+  MessageKind kind = MessageKind::info;
+  std::vector<MessageButton> buttons;
+  std::string cancel_answer;  // answered when the box is closed without a button
+};
+
+// "plugin:opener|open_url", after the scope check.
+struct OpenUrlRequest {
+  std::string url;
+};
+
+Result<OpenDialogRequest> open_dialog_request(const std::string& command, const Json& args);
+Result<MessageRequest> message_request(const std::string& command, const Json& args);
+Result<OpenUrlRequest> open_url_request(const std::string& command, const Json& args);
+
+}  // namespace zelvo

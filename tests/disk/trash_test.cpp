@@ -1,0 +1,185 @@
+// Moving lists of items, against the tests' own Trash (support/test_trash.hpp). On macOS the moves
+// would go through the Finder to the user's real Trash, so these run where GIO is the backend.
+#include <gtest/gtest.h>
+
+#if !defined(__APPLE__)
+
+#include <filesystem>
+#include <fstream>
+
+#include "../app/answers.hpp"
+#include "app/dispatch.hpp"
+#include "disk/trash.hpp"
+#include "disk/tree.hpp"
+#include "platform/trash.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_trash.hpp"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+std::string sized(size_t n) { return std::string(n, 'z'); }
+
+TEST(DeleteToTrash, AnEmptyListAnswersZeroAndTouchesNothing) {
+  int moves = 0;
+  auto got = delete_to_trash({}, [&](std::string_view) -> Result<Done> {
+    ++moves;
+    return Done{};
+  });
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, 0u);
+  EXPECT_EQ(moves, 0);
+}
+
+TEST(DeleteToTrash, MovesEachItemAndAnswersWhatWasMeasuredBeforehand) {
+  testing::TempDir t;
+  t.write("clip \"one\".mov", sized(300000));
+  t.write("build\\out/a.o", sized(70000));
+  t.write("build\\out/deep/b.o", sized(5000));
+  t.write("line\nbreak.txt", sized(1));
+  std::string target = t.write("kept/target.bin", sized(200000));
+  fs::create_symlink(target, t / "link");
+  const std::vector<std::string> paths = {t / "clip \"one\".mov", t / "build\\out", t / "line\nbreak.txt",
+                                          t / "link"};
+  std::uint64_t expected = 0;
+  for (const auto& p : paths) expected += dir_totals(p).size;
+  ASSERT_GT(expected, 300000u);
+  ASSERT_LT(expected, 200000u + 300000u) << "the link counts as itself, not its target";
+
+  auto got = delete_to_trash(paths);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, expected);
+  for (const auto& p : paths) {
+    const std::string name = fs::path(p).filename();
+    EXPECT_FALSE(exists(p)) << p;
+    EXPECT_TRUE(exists(testing::in_test_trash(name))) << name;
+    EXPECT_EQ(testing::trashed_from(name), fs::canonical(t.path()).string() + "/" + name);
+  }
+  EXPECT_TRUE(fs::is_symlink(testing::in_test_trash("link")));
+  EXPECT_EQ(fs::file_size(target), 200000u);  // what the link pointed to stays in place
+}
+
+TEST(DeleteToTrash, AnItemThatGrowsWhileBeingMovedKeepsItsEarlierSize) {
+  testing::TempDir t;
+  std::string item = t.write("growing.log", sized(4096));
+  const std::uint64_t before = dir_totals(item).size;
+  auto got = delete_to_trash({item}, [&](std::string_view path) {
+    std::ofstream(item, std::ios::app) << sized(1 << 20);
+    return move_to_trash(path);
+  });
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, before);
+  EXPECT_GT(dir_totals(testing::in_test_trash("growing.log")).size, before);
+}
+
+TEST(DeleteToTrash, StopsAtTheFirstFailure) {
+  testing::TempDir t;
+  std::string first = t.write("first.txt", "1");
+  std::string second = t / "second-is-missing.txt";
+  std::string third = t.write("third.txt", "3");
+
+  std::vector<std::string> handed;
+  auto got = delete_to_trash({first, second, third}, [&](std::string_view p) {
+    handed.emplace_back(p);
+    return move_to_trash(p);
+  });
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().starts_with("Failed to trash " + second + ": Could not move to the Trash: "))
+      << got.error();
+  EXPECT_EQ(handed, (std::vector<std::string>{first, second}));
+  EXPECT_TRUE(exists(testing::in_test_trash("first.txt")));
+  EXPECT_FALSE(exists(first));
+  EXPECT_TRUE(exists(third));
+  EXPECT_FALSE(exists(testing::in_test_trash("third.txt")));
+}
+
+TEST(DeleteToTrash, FailureTextsNameThePathAsReceived) {
+  testing::TempDir t;
+  t.write("folder/inside.txt", "x");
+  // The folder goes first; the file's parent is then gone although the file is in the Trash too.
+  auto nested = delete_to_trash({t / "folder", t / "folder//inside.txt"});
+  ASSERT_FALSE(nested);
+  EXPECT_TRUE(nested.error().starts_with("Failed to trash " + (t / "folder//inside.txt") +
+                                         ": Could not move to the Trash: the folder that holds the "
+                                         "item cannot be resolved: No such file or directory"))
+      << nested.error();
+  EXPECT_TRUE(exists(testing::in_test_trash("folder/inside.txt")));
+
+  // Spelled so that it comes to the root; nothing below it exists, so measuring it is quick.
+  const std::string root_spelling = t / "gone/../../..";
+  auto root = delete_to_trash({root_spelling});
+  ASSERT_FALSE(root);
+  EXPECT_EQ(root.error(),
+            "Failed to trash " + root_spelling + ": Could not move to the Trash: the root folder is never moved");
+
+  auto empty = delete_to_trash({""});
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), "Failed to trash : Could not move to the Trash: the path is empty");
+}
+
+class DeleteCommand : public ::testing::Test {
+ protected:
+  SharedState state;
+  CommandHandler handler{command_table(), state};
+  testing::Answers answers;
+
+  Answer call(Json args) {
+    size_t before = answers.count();
+    Call c = answers.call("delete_to_trash", std::move(args));
+    EXPECT_TRUE(handler(c));
+    return answers.wait_for(before + 1).back().second;
+  }
+};
+
+TEST_F(DeleteCommand, IsAnAsynchronousTaskWithItsFailurePrefix) {
+  const Command* entry = nullptr;
+  for (const auto& c : command_table()) {
+    if (c.name == "delete_to_trash") entry = &c;
+  }
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->quick, nullptr);
+  EXPECT_NE(entry->async, nullptr);
+  EXPECT_EQ(entry->failure_prefix, "Delete task failed: ");
+}
+
+TEST_F(DeleteCommand, AnswersTheBytesMovedOrTheReason) {
+  testing::TempDir t;
+  std::string item = t.write("movie.mkv", sized(100000));
+  const std::uint64_t size = dir_totals(item).size;
+
+  Answer moved = call({{"paths", {item}}});
+  ASSERT_TRUE(moved.ok) << moved.error;
+  EXPECT_EQ(moved.value, size);
+  EXPECT_TRUE(moved.value.is_number_unsigned());
+  EXPECT_TRUE(exists(testing::in_test_trash("movie.mkv")));
+
+  Answer none = call({{"paths", Json::array()}});
+  ASSERT_TRUE(none.ok) << none.error;
+  EXPECT_EQ(none.value, 0);
+
+  Answer again = call({{"paths", {item}}});
+  ASSERT_FALSE(again.ok);
+  EXPECT_TRUE(again.error.starts_with("Failed to trash " + item + ": Could not move to the Trash: ")) << again.error;
+}
+
+TEST_F(DeleteCommand, BadArgumentsMoveNothing) {
+  testing::TempDir t;
+  std::string item = t.write("kept.txt", "x");
+  Answer missing = call({{"path", {item}}});
+  EXPECT_EQ(missing.error,
+            "invalid args `paths` for command `delete_to_trash`: command delete_to_trash missing required key paths");
+  Answer not_list = call({{"paths", item}});
+  EXPECT_FALSE(not_list.ok);
+  EXPECT_TRUE(not_list.error.starts_with("invalid args `paths` for command `delete_to_trash`: ")) << not_list.error;
+  Answer with_nul = call({{"paths", {item, item + std::string(1, '\0') + "x"}}});
+  EXPECT_FALSE(with_nul.ok);
+  EXPECT_TRUE(exists(item));
+}
+
+}  // namespace
+}  // namespace zelvo
+#endif

@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "disk/scan.hpp"
+#include "disk/skip_list.hpp"
+#include "disk/tree.hpp"
+#include "fixture.hpp"
+#include "platform/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo {
+namespace {
+
+using testing::allocated_of;
+using testing::listing_order;
+using testing::sized_file;
+using testing::TempDir;
+
+const Node* child_named(const Node& n, std::string_view name) {
+  for (const auto& c : n.children) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+Cats sum_of(const std::vector<std::pair<unsigned, std::uint64_t>>& files) {
+  Cats c;
+  for (auto [cat, size] : files) c.add_file(cat, size);
+  return c;
+}
+
+TEST(DirTotals, SumsAllocatedBlocksOfEveryFileBelow) {
+  TempDir t;
+  const auto a = sized_file(t.mkdir("a") + "/x.mp4", 70000);
+  const auto b = sized_file(t.mkdir("a/b") + "/y.TXT", 5000);
+  const auto c = allocated_of(t.write("z", "q"));
+  t.mkdir("a/empty");
+  const DirTotals got = dir_totals(t.path());
+  EXPECT_EQ(got.size, a + b + c);
+  EXPECT_EQ(got.file_count, 3u);
+  EXPECT_EQ(got.cats, sum_of({{0, a}, {3, b}, {7, c}}));
+
+  // Of one file, its own size; of a missing path or a skipped one, zeros.
+  EXPECT_EQ(dir_totals(t / "a/x.mp4"), (DirTotals{a, 1, sum_of({{0, a}})}));
+  EXPECT_EQ(dir_totals(t / "missing"), DirTotals{});
+  EXPECT_EQ(dir_totals(std::string(t / "a") + std::string("\0/b", 3)), DirTotals{});
+  EXPECT_EQ(dir_totals("/proc"), DirTotals{});
+}
+
+TEST(SkipList, ExactWholeTextMatchesOnly) {
+  const struct {
+    const char* path;
+    bool macos, linux_;
+  } cases[] = {
+      {"/dev", true, true},          {"/net", true, false},         {"/home", true, false},
+      {"/Volumes", true, false},     {"/System/Volumes", true, false}, {"/private/var/vm", true, false},
+      {"/proc", false, true},        {"/sys", false, true},         {"/run", false, true},
+      {"/media", false, true},       {"/mnt", false, true},
+      {"/dev/", false, false},       {"/Volumes/Data", false, false}, {"/volumes", false, false},
+      {"dev", false, false},         {"//dev", false, false},       {"/System", false, false},
+      {"/proc/self", false, false},  {"", false, false},            {"/run\xff", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(skip_lists::listed(c.path, skip_lists::kMacos), c.macos) << c.path;
+    EXPECT_EQ(skip_lists::listed(c.path, skip_lists::kLinux), c.linux_) << c.path;
+    EXPECT_EQ(should_skip(c.path), skip_lists::listed(c.path, skip_lists::kThisPlatform)) << c.path;
+  }
+  for (auto list : {std::span<const std::string_view>(skip_lists::kMacos), std::span<const std::string_view>(skip_lists::kLinux)}) {
+    for (auto entry : list) EXPECT_LE(entry.size(), skip_lists::kLongestEntry);
+  }
+#ifndef __APPLE__
+  EXPECT_FALSE(build_tree("/proc", 6).has_value());
+  EXPECT_FALSE(build_tree("/run", 0).has_value());
+  EXPECT_TRUE(build_tree("/run/", 0).has_value()) << "only the exact text is skipped";
+#endif
+}
+
+TEST(BuildTree, PrunesBelow64KiBAndKeepsTheFirst500LargestFirst) {
+  TempDir t;
+  const std::string dir = t.mkdir("many");
+  if (sized_file(dir + "/probe", 65536) != 65536 || sized_file(dir + "/probe", 61440) != 61440) {
+    GTEST_SKIP() << "the temporary folder's file system does not allocate in 4 KiB blocks";
+  }
+  ::unlink((dir + "/probe").c_str());
+  // 600 files of exactly the threshold, a few larger and a few just below it.
+  for (int i = 0; i < 600; ++i) sized_file(dir + "/same" + std::to_string(i) + ".jpg", 65536);
+  sized_file(dir + "/big.mov", 1 << 20);
+  sized_file(dir + "/bigger.mov", 2 << 20);
+  for (int i = 0; i < 5; ++i) sized_file(dir + "/small" + std::to_string(i), 61440);
+
+  auto tree = build_tree(dir, 6);
+  ASSERT_TRUE(tree);
+  const Node& n = tree->node;
+  EXPECT_EQ(n.size, 600u * 65536 + (3u << 20) + 5u * 61440);
+  EXPECT_EQ(n.file_count, 607u);
+  EXPECT_EQ(n.category, 2u) << "dominant by bytes, over the pruned files too";
+  ASSERT_EQ(n.children.size(), 500u);
+  EXPECT_EQ(n.children[0].name, "bigger.mov");
+  EXPECT_EQ(n.children[1].name, "big.mov");
+  // Equal sizes keep listing order.
+  std::vector<std::string> expected;
+  for (const auto& name : listing_order(dir)) {
+    if (name.rfind("same", 0) == 0 && expected.size() < 498) expected.push_back(name);
+  }
+  std::vector<std::string> got;
+  for (std::size_t i = 2; i < n.children.size(); ++i) got.push_back(n.children[i].name);
+  EXPECT_EQ(got, expected);
+  for (const auto& c : n.children) {
+    EXPECT_EQ(c.path, dir + "/" + c.name);
+    EXPECT_FALSE(c.is_dir);
+    EXPECT_EQ(c.file_count, 1u);
+    EXPECT_TRUE(c.children.empty());
+  }
+}
+
+TEST(BuildTree, FoldersOfSmallFilesEmptyAndZeroLengthHaveNoChildren) {
+  TempDir t;
+  std::uint64_t small = 0;
+  for (int i = 0; i < 1000; ++i) small += sized_file(t.mkdir("small") + "/f" + std::to_string(i) + ".py", 4096);
+  for (int i = 0; i < 3; ++i) t.write("zeros/z" + std::to_string(i) + ".mp4");
+  t.mkdir("empty");
+  auto tree = build_tree(t.path(), 6);
+  ASSERT_TRUE(tree);
+  const Node* s = child_named(tree->node, "small");
+  ASSERT_EQ(tree->node.children.size(), 1u);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->is_dir);
+  EXPECT_EQ(s->size, small);
+  EXPECT_EQ(s->file_count, 1000u);
+  EXPECT_EQ(s->category, 4u);
+  EXPECT_TRUE(s->children.empty());
+
+  for (const char* name : {"zeros", "empty"}) {
+    auto sub = build_tree(t / name, 6);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->node.size, 0u);
+    EXPECT_EQ(sub->node.file_count, name == std::string("zeros") ? 3u : 0u);
+    EXPECT_EQ(sub->node.category, 7u) << "no bytes: other, whatever the counts";
+    EXPECT_TRUE(sub->node.is_dir);
+  }
+  EXPECT_EQ(tree->cats.count[0], 3u);
+  EXPECT_EQ(tree->node.file_count, 1003u);
+}
+
+TEST(BuildTree, SymbolicLinksAreLeavesOfTheirOwnSize) {
+  TempDir t;
+  sized_file(t.mkdir("target") + "/movie.mkv", 1 << 20);
+  ASSERT_EQ(::symlink((t / "target").c_str(), (t / "link.app").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (t / "dangling").c_str()), 0);
+  const auto link_size = allocated_of(t / "link.app");
+
+  auto leaf = build_tree(t / "link.app", 6);
+  ASSERT_TRUE(leaf);
+  EXPECT_FALSE(leaf->node.is_dir);
+  EXPECT_EQ(leaf->node.size, link_size);
+  EXPECT_EQ(leaf->node.file_count, 1u);
+  EXPECT_EQ(leaf->node.category, 6u) << "a link takes the category of its own name";
+  EXPECT_EQ(leaf->cats, sum_of({{6, link_size}}));
+
+  // Inside a walk: each link counts once, as a file, and the target's tree only once.
+  const DirTotals all = dir_totals(t.path());
+  EXPECT_EQ(all.file_count, 3u);
+  EXPECT_EQ(all.size, (1u << 20) + link_size + allocated_of(t / "dangling"));
+  auto tree = build_tree(t.path(), 6);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->node.size, all.size);
+  EXPECT_EQ(tree->cats, all.cats);
+}
+
+TEST(BuildTree, HardLinksCountOncePerName) {
+  TempDir t;
+  const auto one = sized_file(t / "a.zip", 300000);
+  ASSERT_EQ(::link((t / "a.zip").c_str(), (t / "b.zip").c_str()), 0);
+  auto tree = build_tree(t.path(), 6);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->node.size, 2 * one);
+  EXPECT_EQ(tree->node.file_count, 2u);
+  EXPECT_EQ(tree->node.children.size(), 2u);
+  EXPECT_EQ(dir_totals(t.path()).size, 2 * one);
+}
+
+TEST(BuildTree, ChildrenDownToFiveLevelsTotalsAtSix) {
+  TempDir t;
+  // l1/l2/.../l8, each level holding one 64 KiB file and the next level.
+  std::string rel;
+  std::uint64_t below[10] = {};
+  std::uint64_t sizes[10] = {};
+  for (int level = 1; level <= 8; ++level) {
+    rel += (rel.empty() ? "l" : "/l") + std::to_string(level);
+    sizes[level] = sized_file(t.mkdir(rel) + "/f.bin", 65536);
+  }
+  for (int level = 8; level >= 1; --level) below[level] = below[level + 1] + sizes[level];
+
+  auto tree = build_tree(t.path(), 6);
+  ASSERT_TRUE(tree);
+  const Node* n = &tree->node;
+  EXPECT_EQ(n->size, below[1]);
+  for (int level = 1; level <= 6; ++level) {
+    const Node* next = child_named(*n, "l" + std::to_string(level));
+    ASSERT_TRUE(next) << "level " << level;
+    n = next;
+    EXPECT_TRUE(n->is_dir);
+    EXPECT_EQ(n->size, below[level]) << "level " << level;
+    EXPECT_EQ(n->file_count, static_cast<std::uint64_t>(9 - level));
+    if (level <= 5) {
+      ASSERT_EQ(n->children.size(), 2u) << "level " << level;
+      const Node* f = child_named(*n, "f.bin");
+      ASSERT_TRUE(f);
+      EXPECT_FALSE(f->is_dir);
+    } else {
+      EXPECT_TRUE(n->children.empty()) << "summarised at the depth limit";
+    }
+  }
+  EXPECT_EQ(tree->cats.bytes[7], below[1]);
+  // Depth 0 summarises the root itself.
+  auto flat = build_tree(t.path(), 0);
+  ASSERT_TRUE(flat);
+  EXPECT_TRUE(flat->node.children.empty());
+  EXPECT_EQ(flat->node.size, below[1]);
+}
+
+TEST(BuildTree, RootNamesAndPathTexts) {
+  TempDir t;
+  const std::string odd = "bad\xff\xfe\"q\\.txt";
+  sized_file(t.mkdir("d") + "/" + odd, 70000);
+  auto tree = build_tree(t / "d/", 6);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->node.name, "d");
+  EXPECT_EQ(tree->node.path, t / "d/");
+  ASSERT_EQ(tree->node.children.size(), 1u);
+  EXPECT_EQ(tree->node.children[0].name, "bad\xEF\xBF\xBD\xEF\xBF\xBD\"q\\.txt");
+  EXPECT_EQ(tree->node.children[0].path, t / "d/" + tree->node.children[0].name);
+  EXPECT_EQ(tree->node.children[0].category, 3u);
+
+  // Without a final component the name is the whole path.
+  auto up = build_tree(t / "d/..", 0);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->node.name, t / "d/..");
+  EXPECT_EQ(up->node.size, tree->node.size);
+  EXPECT_FALSE(build_tree(t / "missing", 6));
+  EXPECT_FALSE(build_tree("", 6));
+}
+
+// The privilege-dropped side of the unlistable-folder test: this binary started again with the
+// variable set prints the walk's figures and ends before any test runs.
+const bool kWalkChild = [] {
+  if (const char* root = std::getenv("ZELVO_TEST_WALK_CHROOT")) {
+    // A walk of "/" inside a small fixture root: what the skip list keeps out is observable.
+    if (::chroot(root) != 0 || ::chdir("/") != 0) std::_Exit(5);
+    std::string out = std::to_string(dir_totals("/").size) + "\n";
+    if (auto tree = build_tree("/", 6)) append_json(out, tree->node);
+    (void)::write(1, out.data(), out.size());
+    std::_Exit(0);
+  }
+  const char* path = std::getenv("ZELVO_TEST_WALK_AS_CHILD");
+  if (!path) return false;
+  const DirTotals totals = dir_totals(path);
+  auto tree = build_tree(path, 6);
+  std::string out = std::to_string(totals.size) + " " + std::to_string(totals.file_count) + "\n";
+  if (tree) {
+    append_json(out, tree->node);
+    for (unsigned i = 0; i < kCategoryCount; ++i) out += " " + std::to_string(tree->cats.count[i]);
+  }
+  out += "\n";
+  if (auto locked = build_tree(std::string(path) + "/locked", 6)) append_json(out, locked->node);
+  (void)::write(1, out.data(), out.size());
+  std::_Exit(0);
+}();
+
+TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
+  TempDir t;
+  const std::string root = t.mkdir("scan");
+  const auto kept = sized_file(root + "/kept.pdf", 100000);
+  sized_file(t.mkdir("scan/locked") + "/hidden.mp4", 1 << 20);
+  ::chmod((root + "/locked").c_str(), 0);
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    // Root reads everything: walk as nobody, who owns the fixture but not the locked folder's mode.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(t.path())) {
+      (void)::lchown(e.path().c_str(), 65534, 65534);
+    }
+    (void)::chown(t.path().c_str(), 65534, 65534);
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    if (root_user && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+    ::setenv("ZELVO_TEST_WALK_AS_CHILD", root.c_str(), 1);
+    ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
+    std::_Exit(4);
+  }
+  ::close(out[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  const std::string locked = "{\"name\":\"locked\",\"path\":\"" + root + "/locked\",\"size\":0,\"is_dir\":true,"
+                             "\"file_count\":0,\"category\":7}";
+  EXPECT_EQ(got.substr(0, got.find('\n')), std::to_string(kept) + " 1");
+  EXPECT_NE(got.find("\"size\":" + std::to_string(kept) + ",\"is_dir\":true,\"file_count\":1,\"category\":3"),
+            std::string::npos)
+      << got;
+  EXPECT_EQ(got.substr(0, got.rfind('\n')).find(locked), std::string::npos)
+      << "an empty folder is pruned like any small entry";
+  EXPECT_NE(got.find(" 0 0 0 1 0 0 0 0\n"), std::string::npos) << got;
+  // As the root of a walk: an empty folder node, not a failure.
+  EXPECT_EQ(got.substr(got.rfind('\n') + 1), locked);
+}
+
+#ifndef __APPLE__
+TEST(BuildTree, AWalkOfTheRootNeverEntersTheSkippedFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to change its root folder";
+  TempDir t;
+  std::uint64_t walked = 0;
+  for (const char* rel : {"home/u/song.mp3", "Volumes/v.bin", "net/n.bin", "devices/d.bin", "proc1/p.bin"}) {
+    const std::string file = t / rel;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    walked += sized_file(file, 70000);
+  }
+  for (const char* dir : {"dev", "proc", "sys", "run", "media", "mnt"}) sized_file(t.mkdir(dir) + "/x.bin", 1 << 20);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::setenv("ZELVO_TEST_WALK_CHROOT", t.path().c_str(), 1);
+    ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
+    std::_Exit(4);
+  }
+  ::close(out[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(got.substr(0, got.find('\n')), std::to_string(walked));
+  const Json tree = Json::parse(got.substr(got.find('\n') + 1));
+  EXPECT_EQ(tree["name"], "/");
+  EXPECT_EQ(tree["path"], "/");
+  EXPECT_EQ(tree["size"], walked);
+  std::vector<std::string> names;
+  for (const auto& c : tree["children"]) names.push_back(c["name"]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Volumes", "devices", "home", "net", "proc1"}));
+  EXPECT_EQ(tree["children"][0]["path"].get<std::string>().front(), '/');
+}
+#endif
+
+TEST(DirTotals, AChainThousandsOfFoldersDeepWithFewDescriptors) {
+  TempDir t;
+  constexpr int kLevels = 5000;
+  // Built relative to descriptors: the chain's paths are far longer than a path may be.
+  int fd = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  std::uint64_t expected = 0;
+  std::uint64_t files = 0;
+  for (int level = 1; level <= kLevels; ++level) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0) << level;
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(next, 0);
+    ::close(fd);
+    fd = next;
+    if (level % 97 == 0 || level == kLevels) {
+      const int f = ::openat(fd, "f.txt", O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(f, 0);
+      ASSERT_EQ(::write(f, "hello", 5), 5);
+      struct stat st;
+      ::fstat(f, &st);
+      ::close(f);
+      expected += static_cast<std::uint64_t>(st.st_blocks) * 512;
+      ++files;
+    }
+  }
+  ::close(fd);
+
+  // One descriptor per level would run out long before the bottom.
+  struct rlimit old;
+  ::getrlimit(RLIMIT_NOFILE, &old);
+  struct rlimit low = old;
+  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 256);
+  ::setrlimit(RLIMIT_NOFILE, &low);
+  const DirTotals totals = dir_totals(t.path());
+  auto tree = build_tree(t.path(), 6);
+  auto scan = scan_directory(t.path());
+  ::setrlimit(RLIMIT_NOFILE, &old);
+
+  EXPECT_EQ(totals.size, expected);
+  EXPECT_EQ(totals.file_count, files);
+  EXPECT_EQ(totals.cats.count[3], files);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->node.size, expected);
+  EXPECT_EQ(tree->node.file_count, files);
+  ASSERT_TRUE(scan);
+  EXPECT_EQ(scan->tree.file_count, files);
+
+  // Taken down from the bottom up, relative to descriptors as it was built.
+  fd = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 1; level <= kLevels; ++level) {
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  for (int level = kLevels; level >= 1; --level) {
+    ::unlinkat(fd, "f.txt", 0);
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    ::unlinkat(up, "d", AT_REMOVEDIR);
+    fd = up;
+  }
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace zelvo

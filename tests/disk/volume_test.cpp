@@ -1,0 +1,145 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "disk/volume.hpp"
+#include "platform/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(VolumeFigures, UsedCountsReservedBlocksAndNeverGoesBelowZero) {
+  // 1000 blocks of 4 KiB, 300 free of which 250 available: 50 reserved ones count as used.
+  DiskStats s = volume_figures({4096, 1000, 300, 250}, "Disk");
+  EXPECT_EQ(s.total, 4096u * 1000);
+  EXPECT_EQ(s.used, 4096u * 700);
+  EXPECT_EQ(s.available, 4096u * 250);
+  EXPECT_LT(s.available, s.total - s.used);
+
+  EXPECT_EQ(volume_figures({512, 10, 11, 11}, "").used, 0u);  // more free than capacity
+  // Sizes past 32 bits stay exact.
+  EXPECT_EQ(volume_figures({4096, 1ull << 32, 0, 0}, "").total, 1ull << 44);
+
+  EXPECT_EQ(Json(DiskStats{"Mac \"HD\"", 3, 2, 1}).dump(),
+            R"({"name":"Mac \"HD\"","total":3,"used":2,"available":1})");
+}
+
+TEST(VolumeName, RootTargetsAreComparedAsWritten) {
+  for (const char* yes : {"/", "//", "/.", "/./", "///./"}) EXPECT_TRUE(is_root_target(yes)) << yes;
+  for (const char* no : {"", ".", "..", "../..", "/..", "/System/Volumes/Data", "/Volumes", "a/"}) {
+    EXPECT_FALSE(is_root_target(no)) << no;
+  }
+}
+
+// Names of `folder` in the order the system lists them.
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  return names;
+}
+
+TEST(VolumeName, MacTakesTheFirstLinkToTheRootUnderVolumes) {
+  testing::TempDir volumes;
+  EXPECT_EQ(mac_volume_name(volumes / "missing"), "Macintosh HD");
+  EXPECT_EQ(mac_volume_name(volumes.path()), "Macintosh HD");
+
+  volumes.mkdir("External");                 // a mounted disk is a folder
+  volumes.write("Notes", "a file");
+  fs::create_symlink("/System/Volumes/Data", volumes / "Data");
+  fs::create_symlink("../..", volumes / "Relative");
+  fs::create_symlink("/..", volumes / "Up");
+  EXPECT_EQ(mac_volume_name(volumes.path()), "Macintosh HD");
+
+  fs::create_symlink("//", volumes / "Work SSD");
+  EXPECT_EQ(mac_volume_name(volumes.path()), "Work SSD");
+
+  // The user renames the start-up volume: the name follows.
+  fs::rename(volumes / "Work SSD", volumes / "Macintosh SSD \xFF");
+  EXPECT_EQ(mac_volume_name(volumes.path()), "Macintosh SSD \xEF\xBF\xBD");
+
+  // Two links to the root: the one listed first wins.
+  fs::create_symlink("/", volumes / "Second");
+  std::string first;
+  for (const auto& n : listing(volumes.path())) {
+    if (n == "Second" || n == "Macintosh SSD \xFF") {
+      first = n;
+      break;
+    }
+  }
+  EXPECT_EQ(mac_volume_name(volumes.path()), first == "Second" ? "Second" : "Macintosh SSD \xEF\xBF\xBD");
+}
+
+TEST(VolumeName, LinuxTakesTheLabelOfTheRootDevice) {
+  std::string device;
+  for (const auto& e : fs::directory_iterator("/dev")) {
+    if (e.is_block_file()) {
+      device = e.path();
+      break;
+    }
+  }
+  if (device.empty()) GTEST_SKIP() << "no block device to stand for the root's";
+  struct stat st {};
+  ASSERT_EQ(::stat(device.c_str(), &st), 0);
+
+  testing::TempDir labels;
+  EXPECT_EQ(linux_volume_name(labels / "missing", st.st_rdev), "Computer");
+  labels.write("plain-file", "x");
+  fs::create_symlink("/dev/null", labels / "char-device");
+  fs::create_symlink(labels / "gone", labels / "dangling");
+  EXPECT_EQ(linux_volume_name(labels.path(), st.st_rdev), "Computer");
+
+  fs::create_symlink(device, labels / "Work\\x20Disk\\x2fA");
+  EXPECT_EQ(linux_volume_name(labels.path(), st.st_rdev), "Work Disk/A");
+  EXPECT_EQ(linux_volume_name(labels.path(), st.st_rdev + 1), "Computer");
+}
+
+struct DfFigures {
+  std::uint64_t total = 0, used = 0, available = 0;
+  bool operator==(const DfFigures&) const = default;
+};
+
+DfFigures df_root() {
+  auto run = run_program({"df", "-B1", "--output=size,used,avail", "/"});
+  EXPECT_TRUE(run && run->succeeded());
+  std::istringstream lines(run ? run->out : "");
+  std::string header;
+  std::getline(lines, header);
+  DfFigures f;
+  lines >> f.total >> f.used >> f.available;
+  return f;
+}
+
+TEST(DiskStats, AgreesWithDf) {
+  // Other programs write meanwhile (other suites run in parallel): agreement is looked for at a
+  // moment when df reads the same before and after and our figures match it.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    DfFigures before = df_root();
+    auto stats = disk_stats();
+    DfFigures after = df_root();
+    ASSERT_TRUE(stats) << stats.error();
+    EXPECT_FALSE(stats->name.empty());
+    EXPECT_EQ(stats->total, before.total);
+    if (before == after && stats->used == before.used && stats->available == before.available) return;
+  }
+  // Never quiet: the figures are still those of this file system, within what churn explains.
+  DfFigures before = df_root();
+  auto stats = disk_stats();
+  ASSERT_TRUE(stats);
+  constexpr std::uint64_t kChurn = 256ull << 20;
+  EXPECT_LE(std::max(stats->used, before.used) - std::min(stats->used, before.used), kChurn);
+  EXPECT_LE(std::max(stats->available, before.available) - std::min(stats->available, before.available), kChurn);
+}
+
+}  // namespace
+}  // namespace zelvo

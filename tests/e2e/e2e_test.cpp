@@ -1,0 +1,221 @@
+// The real application under Xvfb, driven by WebKitWebDriver: the page from its own origin, the
+// command bridge's answers, the facilities, the origin lock, and the window's end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "e2e/harness.hpp"
+#include "platform/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo::e2e {
+namespace {
+
+const std::string kBuild = ZELVO_BUILD_DIR;
+const std::string kOut = kBuild + "/e2e";
+
+// Posts one call on the page's bridge; the page's own bridge module turns the answer into a
+// resolved value or a rejection with the bare error text, as done here.
+constexpr const char* kCall = R"JS(
+const [cmd, args, done] = arguments;
+window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd, args }))
+  .then((reply) => {
+    const envelope = JSON.parse(reply);
+    if (envelope.ok) done({ reply, value: envelope.value });
+    else throw envelope.error;
+  })
+  .catch((e) => done({ rejectedWith: typeof e, text: typeof e === 'string' ? e : String(e) }));
+)JS";
+
+// The page shows the `platform` answer through its wording: Linux key caps read "Ctrl", not "⌘".
+constexpr const char* kShowsLinuxWording = R"JS(
+const trigger = document.querySelector('.search-trigger');
+return document.documentElement.classList.contains('platform-linux') && !!trigger &&
+  trigger.textContent.includes('Ctrl') && !trigger.textContent.includes('\u2318');
+)JS";
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(kOut);
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    log_ = kOut + "/" + name;
+    for (const char* suffix : {"-xvfb.log", "-app.log", "-driver.log"}) std::filesystem::remove(log_ + suffix);
+    answers_ = home_.write("dialog-answers");
+    x_.emplace(log_ + "-xvfb.log");
+    int inspector = free_port();
+    app_.emplace(Spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
+                       {{"DISPLAY", x_->display()},
+                        {"WAYLAND_DISPLAY", std::nullopt},
+                        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                        {"HOME", home_.path()},
+                        {"XDG_CACHE_HOME", home_ / ".cache"},
+                        {"XDG_DATA_HOME", home_ / ".local/share"},
+                        {"XDG_CONFIG_HOME", home_ / ".config"},
+                        {"NO_AT_BRIDGE", "1"},
+                        {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
+                        {"ZELVO_TEST_DIALOG_ANSWERS", answers_}},
+                       log_ + "-app.log"});
+    int port = free_port();
+    driver_.emplace(Spawn{{"WebKitWebDriver", "--port=" + std::to_string(port),
+                           "--target=127.0.0.1:" + std::to_string(inspector)},
+                          {{"DISPLAY", x_->display()}},
+                          log_ + "-driver.log"});
+    wd_.emplace(port, 40s);
+    // The page is up once it has drawn its views with the wording for the platform's answer.
+    wait_until(kShowsLinuxWording);
+  }
+
+  void TearDown() override {
+    wd_.reset();
+    driver_.reset();
+    app_.reset();
+    x_.reset();
+  }
+
+  void wait_until(const char* script) {
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (wd_->execute(script) != true && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(wd_->execute(script), true) << script;
+  }
+
+  Json call(const std::string& cmd, const Json& args = Json::object()) { return wd_->execute_async(kCall, {cmd, args}); }
+
+  void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
+
+  testing::TempDir home_;
+  std::string answers_;
+  std::string log_;
+  std::optional<XServer> x_;
+  std::optional<Process> app_;
+  std::optional<Process> driver_;
+  std::optional<WebDriver> wd_;
+};
+
+TEST_F(App, PageFromItsOriginShowsTheAnswersAndTheBridgeRejectsWithBareText) {
+  EXPECT_TRUE(wd_->url().starts_with("zelvo://localhost/")) << wd_->url();
+  Json platform = call("platform");
+  EXPECT_EQ(platform["reply"], R"({"ok":true,"value":"linux"})");
+  EXPECT_EQ(call("home_dir")["value"], home_.path());
+
+  Json unknown = call("no_such_command", {{"x", 1}});
+  EXPECT_EQ(unknown, Json({{"rejectedWith", "string"}, {"text", "Command no_such_command not found"}}));
+  Json bad_args = call("reveal_in_finder");
+  EXPECT_EQ(bad_args["text"], "invalid args `path` for command `reveal_in_finder`: command reveal_in_finder missing "
+                              "required key path");
+
+  for (const char* name : {"plugin:window|set_title", "plugin:dialog|save", "plugin:shell|execute"}) {
+    EXPECT_EQ(call(name), Json({{"rejectedWith", "string"}, {"text", std::string("Command ") + name + " not allowed by ACL"}}));
+  }
+  EXPECT_EQ(call("plugin:window|title")["value"], "Zelvo");
+
+  // What the window shows, for a person to look at, once the page has painted its text.
+  wd_->execute_async(
+      "const done = arguments[0]; document.fonts.ready.then(() => requestAnimationFrame(() => "
+      "requestAnimationFrame(() => done(true))));");
+  std::ofstream(kOut + "/page.png", std::ios::binary)
+      << base64_decode(wd_->command("GET", "/screenshot").get<std::string>());
+  auto shot = run_program({"import", "-display", x_->display(), "-window", "root", kOut + "/window.png"});
+  ASSERT_TRUE(shot && shot->succeeded());
+  EXPECT_GT(std::filesystem::file_size(kOut + "/window.png"), 1000u);
+}
+
+TEST_F(App, ScriptedMessageBoxAndFolderPicker) {
+  const Json box = {{"message", "Move 2 items to the Trash?"}, {"title", "Move to Trash"}, {"kind", "warning"},
+                    {"buttons", "OkCancel"}};
+  script_answers("OK\nCancel\nclose\n");
+  EXPECT_EQ(call("plugin:dialog|message", box)["value"], "Ok");
+  EXPECT_EQ(call("plugin:dialog|message", box)["value"], "Cancel");
+  EXPECT_EQ(call("plugin:dialog|message", box)["value"], "Cancel");  // closing answers the cancel label
+
+  script_answers("Keep_it\n");
+  Json custom = {{"message", "m"}, {"buttons", {{"OkCancelCustom", {"Go_on", "Keep_it"}}}}};
+  EXPECT_EQ(call("plugin:dialog|message", custom)["value"], "Keep_it");
+
+  const Json folder = {{"options", {{"directory", true}, {"multiple", false}}}};
+  script_answers(home_.mkdir("Pick me") + "\ncancel\n");
+  EXPECT_EQ(call("plugin:dialog|open", folder)["value"], home_ / "Pick me");
+  Json cancelled = call("plugin:dialog|open", folder);
+  ASSERT_TRUE(cancelled.contains("value")) << cancelled;
+  EXPECT_EQ(cancelled["value"], nullptr);
+
+  EXPECT_EQ(call("plugin:dialog|message", {{"title", "no message"}})["text"],
+            "invalid args `message` for command `plugin:dialog|message`: command plugin:dialog|message missing "
+            "required key message");
+}
+
+TEST_F(App, OpenerAndOriginLockKeepThePageHome) {
+  EXPECT_EQ(call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}})["text"],
+            "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.com"}, {"with", "/bin/sh"}})["text"],
+            "Not allowed to open url https://example.com with /bin/sh");
+
+  EXPECT_EQ(wd_->execute("return window.open('https://example.com/') === null;"), true);
+  for (const char* away : {"https://example.com/", "file:///etc/passwd", "data:text/html,<p>x</p>"}) {
+    wd_->execute("location.href = arguments[0]; return true;", {away});
+    // A refused navigation leaves the page in place: it still answers through the bridge.
+    EXPECT_EQ(call("platform")["value"], "linux") << away;
+    EXPECT_TRUE(wd_->url().starts_with("zelvo://localhost/")) << away;
+  }
+  EXPECT_EQ(wd_->execute(kShowsLinuxWording), true);
+}
+
+TEST_F(App, ThePageNeverGetsLessThanTheMinimumSize) {
+  Json viewport = wd_->execute("return [innerWidth, innerHeight];");
+  EXPECT_EQ(viewport, Json({1280, 820}));
+  wd_->command("POST", "/window/rect", {{"width", 500}, {"height", 400}});
+  viewport = wd_->execute("return [innerWidth, innerHeight];");
+  EXPECT_GE(viewport[0].get<int>(), 900) << viewport;
+  EXPECT_GE(viewport[1].get<int>(), 600) << viewport;
+}
+
+void expect_clean_exit(Process& app) {
+  auto status = app.wait(20s);
+  ASSERT_TRUE(status) << "the application is still running";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(App, ControlWClosesTheWindowAndEndsTheProcess) {
+  wd_->forget_session();
+  press_with_control(x_->display(), 'w');
+  expect_clean_exit(*app_);
+}
+
+TEST_F(App, ControlQQuits) {
+  wd_->forget_session();
+  press_with_control(x_->display(), 'q');
+  expect_clean_exit(*app_);
+}
+
+TEST_F(App, ClosingTheWindowEndsTheProcessWithStatusZero) {
+  try {
+    wd_->command("DELETE", "/window");
+  } catch (const WebDriverError&) {
+    // The application may be gone before the driver answers.
+  }
+  wd_->forget_session();
+  expect_clean_exit(*app_);
+}
+
+TEST(NoDisplay, ExitsWith101AfterOneLine) {
+  testing::ScopedEnv no_x("DISPLAY", nullptr);
+  testing::ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+  for (std::vector<std::string> argv : {std::vector<std::string>{ZELVO_CORVEL},
+                                        std::vector<std::string>{ZELVO_CORVEL, "--automation", "extra"}}) {
+    RunOptions options;
+    options.capture_stderr = true;
+    auto run = run_program(argv, options);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->exit_code, 101);
+    EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1) << run->err;
+    EXPECT_TRUE(run->err.ends_with("\n")) << run->err;
+    EXPECT_TRUE(run->out.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::e2e

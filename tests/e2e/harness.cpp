@@ -1,0 +1,277 @@
+#include "e2e/harness.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace zelvo::e2e {
+
+Process::Process(const Spawn& spawn) {
+  std::vector<char*> argv;
+  for (const auto& a : spawn.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    for (const auto& [name, value] : spawn.env) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    if (!spawn.log.empty()) {
+      int out = ::open(spawn.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+      }
+    }
+    if (spawn.keep_fd >= 0) ::fcntl(spawn.keep_fd, F_SETFD, 0);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid_, pid_);
+}
+
+std::optional<int> Process::wait(std::chrono::milliseconds deadline) {
+  if (status_ || pid_ < 0) return status_;
+  auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      status_ = status;
+      return status_;
+    }
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void Process::stop() {
+  if (pid_ < 0) return;
+  // The whole group: the application runs under dbus-run-session with WebKit's helpers beside it.
+  ::kill(-pid_, SIGTERM);
+  if (!wait(3s)) {
+    ::kill(-pid_, SIGKILL);
+    wait(3s);
+  }
+  ::kill(-pid_, SIGKILL);  // whatever of the group outlived its leader
+  pid_ = -1;
+}
+
+int free_port() {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+XServer::XServer(const std::string& log) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  process_.emplace(Spawn{{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x900x24", "-nolisten",
+                          "tcp"},
+                         {},
+                         log,
+                         fds[1]});
+  ::close(fds[1]);
+  std::string got;
+  pollfd p{fds[0], POLLIN, 0};
+  auto end = std::chrono::steady_clock::now() + 20s;
+  while (got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (::poll(&p, 1, 200) > 0) {
+      char buf[32];
+      ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fds[0]);
+  if (got.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not report its display");
+  number_ = std::stoi(got);
+}
+
+namespace {
+
+int connect_loopback(int port, std::chrono::seconds timeout) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  timeval tv{static_cast<time_t>(timeout.count()), 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+std::string dechunk(const std::string& body) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    std::size_t eol = body.find("\r\n", at);
+    if (eol == std::string::npos) break;
+    std::size_t size = std::stoul(body.substr(at, eol - at), nullptr, 16);
+    if (size == 0) break;
+    out += body.substr(eol + 2, size);
+    at = eol + 2 + size + 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+HttpAnswer http(int port, const std::string& method, const std::string& path, const std::string& body,
+                std::chrono::seconds timeout) {
+  int s = connect_loopback(port, timeout);
+  if (s < 0) throw WebDriverError("cannot connect to port " + std::to_string(port));
+  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  for (std::size_t sent = 0; sent < request.size();) {
+    ssize_t n = ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) {
+      ::close(s);
+      throw WebDriverError("cannot send to port " + std::to_string(port));
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string raw;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::recv(s, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(s);
+      throw WebDriverError(method + " " + path + ": no answer in time");
+    }
+    if (n == 0) break;
+    raw.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(s);
+  std::size_t head_end = raw.find("\r\n\r\n");
+  if (raw.size() < 12 || head_end == std::string::npos) throw WebDriverError(method + " " + path + ": no HTTP answer");
+  HttpAnswer a;
+  a.status = std::stoi(raw.substr(9, 3));
+  std::string head = raw.substr(0, head_end);
+  for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  a.body = raw.substr(head_end + 4);
+  if (head.find("transfer-encoding: chunked") != std::string::npos) a.body = dechunk(a.body);
+  return a;
+}
+
+WebDriver::WebDriver(int port, std::chrono::seconds deadline) : port_(port) {
+  auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    try {
+      if (http(port_, "GET", "/status", "", 5s).status == 200) break;
+    } catch (const WebDriverError&) {
+    }
+    if (std::chrono::steady_clock::now() >= end) throw WebDriverError("WebKitWebDriver did not start");
+    std::this_thread::sleep_for(100ms);
+  }
+  // The application may still be bringing up its inspector server: retry until the deadline.
+  for (;;) {
+    auto a = http(port_, "POST", "/session", json_text({{"capabilities", {{"alwaysMatch", Json::object()}}}}), 30s);
+    Json j = Json::parse(a.body, nullptr, false);
+    if (a.status == 200 && j.is_object() && j["value"].contains("sessionId")) {
+      session_ = j["value"]["sessionId"].get<std::string>();
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= end) throw WebDriverError("no session: " + a.body);
+    std::this_thread::sleep_for(250ms);
+  }
+}
+
+WebDriver::~WebDriver() {
+  if (session_.empty()) return;
+  try {
+    http(port_, "DELETE", "/session/" + session_, "", 5s);
+  } catch (const WebDriverError&) {
+  }
+}
+
+Json WebDriver::command(const std::string& method, const std::string& path, const Json& body) {
+  auto a = http(port_, method, "/session/" + session_ + path, method == "GET" ? "" : json_text(body));
+  Json j = Json::parse(a.body, nullptr, false);
+  if (a.status != 200 || !j.is_object()) throw WebDriverError(method + " " + path + ": " + a.body);
+  return j["value"];
+}
+
+Json WebDriver::execute(const std::string& script, const Json& args) {
+  return command("POST", "/execute/sync", {{"script", script}, {"args", args}});
+}
+
+Json WebDriver::execute_async(const std::string& script, const Json& args) {
+  return command("POST", "/execute/async", {{"script", script}, {"args", args}});
+}
+
+std::string WebDriver::url() { return command("GET", "/url").get<std::string>(); }
+
+std::string base64_decode(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  int bits = 0, acc = 0;
+  for (char c : text) {
+    int v = value(c);
+    if (v < 0) continue;
+    acc = (acc << 6) | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xff));
+    }
+  }
+  return out;
+}
+
+void press_with_control(const std::string& display, char letter) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  XTestFakeMotionEvent(x, DefaultScreen(x), 600, 400, CurrentTime);
+  KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+  KeyCode code = XKeysymToKeycode(x, XStringToKeysym(std::string(1, letter).c_str()));
+  XTestFakeKeyEvent(x, control, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, False, CurrentTime);
+  XTestFakeKeyEvent(x, control, False, CurrentTime);
+  XFlush(x);
+  XCloseDisplay(x);
+}
+
+}  // namespace zelvo::e2e

@@ -1,0 +1,96 @@
+#pragma once
+// What the end-to-end tests need around the real application: a private X server, the app in its
+// own process group, WebKitWebDriver, and a small WebDriver client. Every wait has a deadline and
+// everything started is ended again.
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/json.hpp"
+
+namespace zelvo::e2e {
+
+using namespace std::chrono_literals;
+
+struct Spawn {
+  std::vector<std::string> argv;
+  std::map<std::string, std::optional<std::string>> env;  // none: unset
+  std::string log;                                       // standard output and error go here
+  int keep_fd = -1;                                      // an inherited descriptor (Xvfb's -displayfd)
+};
+
+// A child in a process group of its own, ended with the whole group.
+class Process {
+ public:
+  explicit Process(const Spawn& spawn);
+  ~Process() { stop(); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The wait status once the child has ended within the deadline.
+  std::optional<int> wait(std::chrono::milliseconds deadline);
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A free TCP port on the loopback interface.
+int free_port();
+
+// Xvfb on a display number it picks itself.
+class XServer {
+ public:
+  explicit XServer(const std::string& log);
+  std::string display() const { return ":" + std::to_string(number_); }
+
+ private:
+  int number_ = -1;
+  std::optional<Process> process_;
+};
+
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+};
+
+HttpAnswer http(int port, const std::string& method, const std::string& path, const std::string& body,
+                std::chrono::seconds timeout = 30s);
+
+class WebDriverError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class WebDriver {
+ public:
+  // Waits for the driver to listen, then opens a session on the running application.
+  WebDriver(int port, std::chrono::seconds deadline);
+  ~WebDriver();
+
+  Json command(const std::string& method, const std::string& path, const Json& body = Json::object());
+  Json execute(const std::string& script, const Json& args = Json::array());
+  Json execute_async(const std::string& script, const Json& args = Json::array());
+  std::string url();
+  void forget_session() { session_.clear(); }
+
+ private:
+  int port_;
+  std::string session_;
+};
+
+std::string base64_decode(const std::string& text);
+
+// Control plus a letter as a real key press through the X server, as a keyboard gives it
+// (WebDriver's key actions go to the web view directly and never reach the window's shortcuts).
+// No window manager runs, so the pointer is moved over the window first: focus follows it.
+void press_with_control(const std::string& display, char letter);
+
+}  // namespace zelvo::e2e

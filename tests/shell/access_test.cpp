@@ -1,0 +1,172 @@
+#include "shell/access.hpp"
+
+#include <gtest/gtest.h>
+
+#include "shell/context.hpp"
+#include "shell/facility_requests.hpp"
+
+namespace zelvo {
+namespace {
+
+TEST(AccessList, GrantsExactlyWhatTheShellImplements) {
+  for (const char* name : {"plugin:dialog|open", "plugin:dialog|message", "plugin:opener|open_url",
+                           "plugin:window|title", "plugin:window|internal_toggle_maximize",
+                           "plugin:window|start_dragging"}) {
+    EXPECT_TRUE(is_allowed(name)) << name;
+    EXPECT_TRUE(is_facility_call(name));
+  }
+  for (const char* name : {"plugin:window|set_title", "plugin:dialog|save", "plugin:dialog|open ",
+                           "plugin:Dialog|open", "plugin:opener|reveal_item_in_dir", "plugin:", "dialog|open", ""}) {
+    EXPECT_FALSE(is_allowed(name)) << name;
+  }
+  EXPECT_FALSE(is_facility_call("platform"));
+  EXPECT_FALSE(is_facility_call("Plugin:dialog|open"));
+  EXPECT_EQ(not_allowed_text("plugin:window|set_title"), "Command plugin:window|set_title not allowed by ACL");
+}
+
+TEST(OpenerScope, PlainCaseSensitivePrefixes) {
+  for (const char* url : {"https://example.com/a?b", "http://x", "mailto:someone@example.com", "tel:+4912345",
+                          "https://"}) {
+    EXPECT_TRUE(in_opener_scope(url)) << url;
+  }
+  for (const char* url : {"file:///etc/passwd", "HTTPS://example.com", "Mailto:x", "javascript:alert(1)",
+                          " https://example.com", "ftp://example.com", "zelvo://localhost/", "https:/x", ""}) {
+    EXPECT_FALSE(in_opener_scope(url)) << url;
+  }
+}
+
+TEST(PageOrigin, OnlyZelvoLocalhost) {
+  for (const char* url : {"zelvo://localhost", "zelvo://localhost/", "zelvo://localhost/index.html?x#y",
+                          "zelvo://localhost?x", "zelvo://localhost#x"}) {
+    EXPECT_TRUE(is_page_origin(url)) << url;
+  }
+  for (const char* url : {"zelvo://localhost:8080/", "zelvo://localhost.evil/", "zelvo://other/",
+                          "https://localhost/", "about:blank", "file:///index.html", ""}) {
+    EXPECT_FALSE(is_page_origin(url)) << url;
+  }
+}
+
+TEST(Context, WindowAndIdentity) {
+  AppContext c = build_context(embedded_page_files());
+  EXPECT_EQ(c.product_name, "Zelvo");
+  EXPECT_EQ(c.version, "0.4.8");
+  EXPECT_EQ(c.identifier, "com.halvery.corvel");
+  EXPECT_EQ(c.window.label, "main");
+  EXPECT_EQ(c.window.title, "Zelvo");
+  EXPECT_EQ(c.window.width, 1280);
+  EXPECT_EQ(c.window.height, 820);
+  EXPECT_EQ(c.window.min_width, 900);
+  EXPECT_EQ(c.window.min_height, 600);
+  EXPECT_EQ(c.window.background[0], 22);
+  EXPECT_EQ(c.window.background[1], 23);
+  EXPECT_EQ(c.window.background[2], 25);
+  EXPECT_TRUE(c.pages.find("/" + c.window.start_page));
+}
+
+// --- the facilities' arguments ---
+
+const std::string kMessage = "plugin:dialog|message";
+
+struct ButtonCase {
+  const char* buttons;  // JSON, or null for absent
+  std::vector<std::string> answers;
+  const char* cancel;
+};
+
+TEST(MessageRequest, ButtonChoicesAndTheirCancelAnswer) {
+  const ButtonCase cases[] = {
+      {nullptr, {"Ok"}, "Ok"},
+      {R"("Ok")", {"Ok"}, "Ok"},
+      {R"("OkCancel")", {"Ok", "Cancel"}, "Cancel"},
+      {R"("YesNo")", {"Yes", "No"}, "No"},
+      {R"("YesNoCancel")", {"Yes", "No", "Cancel"}, "Cancel"},
+      {R"({"OkCustom":"Got_it"})", {"Got_it"}, "Got_it"},
+      {R"({"OkCancelCustom":["Move to Trash","Keep"]})", {"Move to Trash", "Keep"}, "Keep"},
+      {R"({"YesNoCancelCustom":["Save","Discard","Back"]})", {"Save", "Discard", "Back"}, "Back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buttons ? c.buttons : "absent");
+    Json args = {{"message", "Delete 3 items?"}};
+    if (c.buttons) args["buttons"] = Json::parse(c.buttons);
+    auto r = message_request(kMessage, args);
+    ASSERT_TRUE(r) << r.error();
+    std::vector<std::string> answers;
+    for (const auto& b : r->buttons) answers.push_back(b.answer);
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(r->cancel_answer, c.cancel);
+  }
+}
+
+TEST(MessageRequest, TextsKindAndRefusals) {
+  auto r = message_request(kMessage, {{"message", "<b>5 GB</b> & more"}, {"title", "<i>Trash</i>"}, {"kind", "warning"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->message, "<b>5 GB</b> & more");
+  EXPECT_EQ(r->title, "<i>Trash</i>");
+  EXPECT_EQ(r->kind, MessageKind::warning);
+  EXPECT_EQ(r->buttons[0].shown, "OK");
+
+  r = message_request(kMessage, {{"message", "m"}, {"title", nullptr}, {"kind", nullptr}});
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->title);
+  EXPECT_EQ(r->kind, MessageKind::info);
+
+  const std::pair<Json, const char*> bad[] = {
+      {Json::object(), "invalid args `message` for command `plugin:dialog|message`: command plugin:dialog|message "
+                       "missing required key message"},
+      {{{"message", 3}}, "invalid args `message` for command `plugin:dialog|message`: invalid type: integer `3`, "
+                         "expected a string"},
+      {{{"message", "m"}, {"kind", "fatal"}}, "invalid args `kind` for command `plugin:dialog|message`: unknown "
+                                              "variant `fatal`, expected one of `info`, `warning`, `error`"},
+  };
+  for (const auto& [args, text] : bad) {
+    auto failed = message_request(kMessage, args);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), text);
+  }
+  for (const char* buttons : {R"("Maybe")", R"({"OkCancelCustom":["only one"]})", R"({"OkCustom":1})", R"([])",
+                              R"({"OkCustom":"a","YesNo":"b"})"}) {
+    auto failed = message_request(kMessage, {{"message", "m"}, {"buttons", Json::parse(buttons)}});
+    ASSERT_FALSE(failed) << buttons;
+    EXPECT_TRUE(failed.error().starts_with("invalid args `buttons` for command `plugin:dialog|message`: "))
+        << failed.error();
+  }
+}
+
+TEST(OpenUrlRequest, ScopeAndNoChosenProgram) {
+  const std::string cmd = "plugin:opener|open_url";
+  auto ok = open_url_request(cmd, {{"url", "https://example.com"}});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->url, "https://example.com");
+  EXPECT_TRUE(open_url_request(cmd, {{"url", "mailto:a@b.c"}, {"with", nullptr}}));
+
+  const std::pair<Json, const char*> refused[] = {
+      {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
+      {{{"url", "https://example.com"}, {"with", "/bin/sh"}}, "Not allowed to open url https://example.com with /bin/sh"},
+      {Json::object(), "invalid args `url` for command `plugin:opener|open_url`: command plugin:opener|open_url "
+                       "missing required key url"},
+  };
+  for (const auto& [args, text] : refused) {
+    auto r = open_url_request(cmd, args);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), text);
+  }
+}
+
+TEST(OpenDialogRequest, OptionsObject) {
+  const std::string cmd = "plugin:dialog|open";
+  auto r = open_dialog_request(cmd, {{"options", {{"directory", true}, {"multiple", false}, {"title", "x"}}}});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->directory);
+  EXPECT_FALSE(r->multiple);
+  r = open_dialog_request(cmd, Json::object());
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->directory);
+  auto bad = open_dialog_request(cmd, {{"options", {{"directory", "yes"}}}});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "invalid args `options` for command `plugin:dialog|open`: invalid type: string \"yes\", "
+                         "expected a boolean");
+  EXPECT_FALSE(open_dialog_request(cmd, {{"options", 1}}));
+}
+
+}  // namespace
+}  // namespace zelvo
