@@ -1,0 +1,159 @@
+// The storage view through the real application: a fixture home folder scanned, zoomed, listed,
+// and one ticked file moved into the fixture Trash after the scripted OK.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <optional>
+
+#include "e2e/harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo::e2e {
+namespace {
+
+const std::string kOut = std::string(ZELVO_BUILD_DIR) + "/e2e";
+
+// Waits in the page until `probe` (a function body returning a value) gives a truthy value.
+constexpr const char* kUntil = R"JS(
+const [body, done] = arguments;
+const probe = new Function(body);
+const end = Date.now() + 30000;
+(function poll() {
+  let got;
+  try { got = probe(); } catch (e) { got = null; }
+  if (got || Date.now() > end) done(got ?? null);
+  else setTimeout(poll, 100);
+})();
+)JS";
+
+class StorageE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(kOut);
+    log_ = kOut + "/storage";
+    answers_ = home_.write("dialog-answers");
+    // Sizes well above the scan's 64 KiB floor, except the notes, which are all pruned.
+    home_.write("Videos/holiday.mkv", std::string(6 << 20, 'v'));
+    home_.write("Videos/trailer.mp4", std::string(3 << 20, 'v'));
+    home_.write("Downloads/installer.iso", std::string(4 << 20, 'd'));
+    home_.write("Documents/report.pdf", std::string(1 << 20, 'p'));
+    home_.write("Old backup.zip", std::string(2 << 20, 'z'));
+    for (int i = 0; i < 30; ++i) home_.write("Notes/note-" + std::to_string(i) + ".txt", std::string(8 << 10, 'n'));
+    home_.mkdir(".local/share/Trash");
+    x_.emplace(log_ + "-xvfb.log");
+    int inspector = free_port();
+    app_.emplace(Spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
+                       {{"DISPLAY", x_->display()},
+                        {"WAYLAND_DISPLAY", std::nullopt},
+                        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                        {"HOME", home_.path()},
+                        {"XDG_CACHE_HOME", home_ / ".cache"},
+                        {"XDG_DATA_HOME", home_ / ".local/share"},
+                        {"XDG_CONFIG_HOME", home_ / ".config"},
+                        {"NO_AT_BRIDGE", "1"},
+                        {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
+                        {"ZELVO_TEST_DIALOG_ANSWERS", answers_}},
+                       log_ + "-app.log"});
+    int port = free_port();
+    driver_.emplace(Spawn{{"WebKitWebDriver", "--port=" + std::to_string(port),
+                           "--target=127.0.0.1:" + std::to_string(inspector)},
+                          {{"DISPLAY", x_->display()}},
+                          log_ + "-driver.log"});
+    wd_.emplace(port, 40s);
+  }
+
+  void TearDown() override {
+    wd_.reset();
+    driver_.reset();
+    app_.reset();
+    x_.reset();
+  }
+
+  Json until(const std::string& body) { return wd_->execute_async(kUntil, {body}); }
+  Json run(const std::string& body) { return wd_->execute(body); }
+  void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
+
+  void shot(const std::string& name) {
+    wd_->execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+    std::ofstream(kOut + "/" + name, std::ios::binary)
+        << base64_decode(wd_->command("GET", "/screenshot").get<std::string>());
+  }
+
+  testing::TempDir home_;
+  std::string answers_;
+  std::string log_;
+  std::optional<XServer> x_;
+  std::optional<Process> app_;
+  std::optional<Process> driver_;
+  std::optional<WebDriver> wd_;
+};
+
+constexpr const char* kHelpers = R"JS(
+window.__z = {
+  stage: () => document.querySelector('main.storage-stage'),
+  side: () => document.querySelector('aside.storage-sidebar'),
+  button: (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text),
+  crumbs: () => [...document.querySelectorAll('.crumb')].map((c) => c.textContent),
+  tile: (name) => [...document.querySelectorAll('.treemap .cell')].find((g) => g.querySelector('text')?.textContent === name),
+  row: (name) => [...document.querySelectorAll('.ftable tbody tr')].find((r) => r.querySelector('.fname-text')?.textContent === name),
+};
+return true;
+)JS";
+
+TEST_F(StorageE2E, ScanZoomListAndMoveATickedFileToTheTrash) {
+  // The page asks home_dir at start; Scan Home is enabled once it has answered.
+  ASSERT_EQ(until("return document.querySelector('aside.storage-sidebar') && true"), true);
+  ASSERT_EQ(run(kHelpers), true);
+  ASSERT_EQ(until("const b = __z.button(__z.side(), 'Scan Home'); return b && !b.disabled"), true);
+  run("__z.button(__z.side(), 'Scan Home').click(); return true;");
+
+  // Tiles for the largest folders, drawn at depth 1.
+  Json names = until(R"JS(
+    const names = [...document.querySelectorAll('.treemap .cell.container .cell-title:not(.size)')].map((t) => t.textContent);
+    return names.length >= 2 ? names : null;)JS");
+  ASSERT_TRUE(names.is_array()) << names;
+  EXPECT_NE(std::find(names.begin(), names.end(), "Videos"), names.end()) << names;
+  EXPECT_NE(std::find(names.begin(), names.end(), "Downloads"), names.end()) << names;
+  shot("storage-treemap.png");
+
+  // A double click zooms; the breadcrumb goes back.
+  run("__z.tile('Videos').dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return true;");
+  EXPECT_EQ(until("const c = __z.crumbs(); return c.length === 2 ? c[1] : null"), "Videos");
+  run("document.querySelector('.crumb').click(); return true;");
+  EXPECT_EQ(until("return __z.crumbs().length === 1"), true);
+
+  // List mode sorts by name.
+  run("__z.button(__z.stage(), 'List').click(); return true;");
+  ASSERT_EQ(until("return !!__z.row('Videos')"), true);
+  run("__z.button(__z.stage(), 'Name').click(); return true;");
+  Json rows = until(R"JS(
+    const r = [...document.querySelectorAll('.ftable tbody .fname-text')].map((e) => e.textContent);
+    return r[0] === 'Documents' ? r : null;)JS");
+  EXPECT_EQ(rows, Json({"Documents", "Downloads", "Notes", "Old backup.zip", "Videos"}));
+  shot("storage-list.png");
+
+  // A folder that arrived without children is scanned when opened.
+  run("__z.row('Notes').dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return true;");
+  EXPECT_EQ(until("const c = __z.crumbs(); return c.length === 2 && !document.querySelector('.spinner') ? c[1] : null"),
+            "Notes");
+  run("document.querySelector('.crumb').click(); return true;");
+  ASSERT_EQ(until("return !!__z.row('Old backup.zip')"), true);
+
+  // Tick a file and move it to the Trash after the scripted OK.
+  script_answers("OK\n");
+  run("__z.row('Old backup.zip').querySelector('input[type=checkbox]').click(); return true;");
+  ASSERT_EQ(until("return document.querySelector('.pick-bar')?.textContent.startsWith('1 selected')"), true);
+  run("__z.button(document.querySelector('.pick-bar'), 'Move to Trash').click(); return true;");
+  Json banner = until("return document.querySelector('.banner.info')?.textContent || null");
+  EXPECT_EQ(banner, "Freed 2.0 MB. Moved to the Trash.×");
+  EXPECT_FALSE(std::filesystem::exists(home_ / "Old backup.zip"));
+  EXPECT_TRUE(std::filesystem::exists(home_ / ".local/share/Trash/files/Old backup.zip"));
+  // The rescan of the root shows the folder without the file, the banner still up.
+  EXPECT_EQ(until("return !__z.row('Old backup.zip') && !!__z.row('Videos')"), true);
+  EXPECT_EQ(run("return !!document.querySelector('.banner.info')"), true);
+}
+
+}  // namespace
+}  // namespace zelvo::e2e
