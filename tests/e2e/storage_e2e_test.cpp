@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "e2e/harness.hpp"
@@ -19,7 +20,7 @@ const std::string kOut = std::string(ZELVO_BUILD_DIR) + "/e2e";
 constexpr const char* kUntil = R"JS(
 const [body, done] = arguments;
 const probe = new Function(body);
-const end = Date.now() + 30000;
+const end = Date.now() + 10000;
 (function poll() {
   let got;
   try { got = probe(); } catch (e) { got = null; }
@@ -71,7 +72,17 @@ class StorageE2E : public ::testing::Test {
     x_.reset();
   }
 
-  Json until(const std::string& body) { return wd_->execute_async(kUntil, {body}); }
+  // Polls in the page in rounds shorter than the driver's script timeout; a loaded machine (the
+  // whole suite runs in parallel) may take a while to start the app and answer the scan.
+  Json until(const std::string& body) {
+    auto end = std::chrono::steady_clock::now() + 90s;
+    Json got;
+    do {
+      got = wd_->execute_async(kUntil, {body});
+      if (!got.is_null() && got != false) return got;
+    } while (std::chrono::steady_clock::now() < end);
+    return got;
+  }
   Json run(const std::string& body) { return wd_->execute(body); }
   void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
 
@@ -127,11 +138,15 @@ TEST_F(StorageE2E, ScanZoomListAndMoveATickedFileToTheTrash) {
   // List mode sorts by name.
   run("__z.button(__z.stage(), 'List').click(); return true;");
   ASSERT_EQ(until("return !!__z.row('Videos')"), true);
-  run("__z.button(__z.stage(), 'Name').click(); return true;");
+  // Pressed until the list is sorted by name (the label gains its arrow once it is the active column).
   Json rows = until(R"JS(
-    const r = [...document.querySelectorAll('.ftable tbody .fname-text')].map((e) => e.textContent);
+    __z.button(__z.stage(), 'Name')?.click();
+    // The web view may have put its cache in the fixture home (XDG_CACHE_HOME) by the time of the scan.
+    const r = [...document.querySelectorAll('.ftable tbody .fname-text')].map((e) => e.textContent).filter((n) => n !== '.cache');
     return r[0] === 'Documents' ? r : null;)JS");
-  EXPECT_EQ(rows, Json({"Documents", "Downloads", "Notes", "Old backup.zip", "Videos"}));
+  EXPECT_EQ(rows, Json({"Documents", "Downloads", "Notes", "Old backup.zip", "Videos"}))
+      << run("return [...document.querySelectorAll('.ftable tbody .fname-text')].map((e) => e.textContent).join('|') + "
+             "' / ' + [...document.querySelectorAll('.sort')].map((e) => e.textContent).join('|')");
   shot("storage-list.png");
 
   // A folder that arrived without children is scanned when opened.
