@@ -51,7 +51,9 @@ class App {
                              gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+#ifdef ZELVO_AUTOMATION
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+#endif
 
   WebKitWebView* make_view(WebKitWebContext* context);
   void install_shortcuts();
@@ -188,8 +190,12 @@ void App::facility(Call call) {
 
 // --- facilities --------------------------------------------------------------------------------
 
-// A test of the automation build names the dialogs' answers in a file, one line per dialog.
+// A test of the automation build names the dialogs' answers in a file, one line per dialog. The
+// product has no way to script them.
 std::optional<std::string> App::scripted_answer() {
+#ifndef ZELVO_AUTOMATION
+  return std::nullopt;
+#else
   if (!options_.automation) return std::nullopt;
   const char* file = std::getenv("ZELVO_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return std::nullopt;
@@ -201,6 +207,7 @@ std::optional<std::string> App::scripted_answer() {
   in.close();
   std::ofstream(file, std::ios::trunc) << rest.str();
   return first;
+#endif
 }
 
 struct PendingDialog {
@@ -386,6 +393,7 @@ gboolean App::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, W
 
 // --- automation --------------------------------------------------------------------------------
 
+#ifdef ZELVO_AUTOMATION
 void App::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   auto* app = static_cast<App*>(self);
   WebKitApplicationInfo* info = webkit_application_info_new();
@@ -399,6 +407,7 @@ void App::on_automation_started(WebKitWebContext*, WebKitAutomationSession* sess
                    }),
                    app);
 }
+#endif
 
 // --- window ------------------------------------------------------------------------------------
 
@@ -413,10 +422,15 @@ WebKitWebView* App::make_view(WebKitWebContext* web) {
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
+#ifdef ZELVO_AUTOMATION
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
                                             "user-content-manager", content, "settings", settings,
                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
                                             nullptr));
+#else
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
+                                            "user-content-manager", content, "settings", settings, nullptr));
+#endif
   g_object_unref(settings);
   g_object_unref(content);
 
@@ -429,12 +443,14 @@ WebKitWebView* App::make_view(WebKitWebContext* web) {
                      return nullptr;
                    }),
                    nullptr);
+#ifdef ZELVO_AUTOMATION
   if (options_.automation) {
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                        gtk_widget_destroy(GTK_WIDGET(static_cast<App*>(data)->window_));
                      }),
                      this);
   }
+#endif
   return view;
 }
 
@@ -482,10 +498,12 @@ void App::start() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, "zelvo");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelvo");
+#ifdef ZELVO_AUTOMATION
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(web, "automation-started", G_CALLBACK(on_automation_started), this);
   }
+#endif
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window_)), "zelvo-main");
