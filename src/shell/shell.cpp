@@ -80,7 +80,13 @@ void App::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
   std::string url = webkit_uri_scheme_request_get_uri(request);
   g_object_ref(request);
   asio::post(Runtime::get().workers(), [request, pages, url] {
-    auto response = std::make_shared<PageResponse>(serve_page(*pages, url));
+    // Nothing may escape into the worker (that ends the process), and the request must be finished.
+    std::shared_ptr<PageResponse> response;
+    try {
+      response = std::make_shared<PageResponse>(serve_page(*pages, url));
+    } catch (...) {
+      response = std::make_shared<PageResponse>(asset_not_found(url));
+    }
     on_main_loop([request, response] {
       auto* body = new std::string(std::move(response->body));
       GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
