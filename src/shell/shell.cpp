@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "app/dispatch.hpp"
 #include "app/runtime.hpp"
@@ -18,10 +19,14 @@
 namespace zelvo {
 namespace {
 
+// The thread that runs the GTK main loop, set once before the loop starts. Owning the default
+// context says nothing: any thread may acquire it for a moment.
+std::thread::id main_thread;
+
 // Work for the GTK main loop, the only thread that touches GTK or WebKit objects. Runs at once
 // when already there.
 void on_main_loop(std::function<void()> fn) {
-  if (g_main_context_is_owner(g_main_context_default())) {
+  if (std::this_thread::get_id() == main_thread) {
     fn();
     return;
   }
@@ -546,6 +551,7 @@ void App::start() {
 }  // namespace
 
 void Shell::run(const AppContext& context) {
+  main_thread = std::this_thread::get_id();
   // GTK is handed no command-line arguments: extra ones change nothing.
   if (!gtk_init_check(nullptr, nullptr)) fail_to_run("cannot open a display for the window");
   auto* app = new App(options_, opener_, dialogs_, handler_, context);  // lives as long as the process
