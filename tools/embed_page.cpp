@@ -3,10 +3,13 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
+// None when the file cannot be read whole: an empty file in the program would hide the fault.
+std::optional<std::string> read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in) return std::nullopt;
+  std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return data;
 }
 
 // Octal escapes always take three digits, so no following character can extend them.
@@ -63,7 +70,12 @@ int main(int argc, char** argv) {
       "#include \"shell/page_files.hpp\"\n\nnamespace zelvo {\nnamespace {\n\n";
   std::size_t plain_total = 0, packed_total = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    std::string plain = read_all(root / keys[i].substr(1));
+    auto read = read_all(root / keys[i].substr(1));
+    if (!read) {
+      std::fprintf(stderr, "embed_page: cannot read %s: %s\n", (root / keys[i].substr(1)).c_str(), std::strerror(errno));
+      return 1;
+    }
+    std::string plain = std::move(*read);
     std::vector<std::uint8_t> packed(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
     std::size_t size = packed.size();
     if (!BrotliEncoderCompress(11, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),

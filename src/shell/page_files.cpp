@@ -208,7 +208,11 @@ PageResponse serve_page(const PageTable& table, std::string_view url) {
     r.body = std::move(*body);
     return r;
   }
-  return {500, "text/plain", "asset not found: " + path};
+  return asset_not_found(path);
+}
+
+PageResponse asset_not_found(std::string_view path) {
+  return {500, "text/plain", "asset not found: " + std::string(path)};
 }
 
 }  // namespace zelvo

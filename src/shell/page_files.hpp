@@ -52,4 +52,7 @@ std::string content_type_for(std::string_view path, std::string_view bytes);
 // Answers one request of the page's origin; pure, so it runs on any thread.
 PageResponse serve_page(const PageTable& table, std::string_view url);
 
+// The answer for a file that cannot be served.
+PageResponse asset_not_found(std::string_view path);
+
 }  // namespace zelvo

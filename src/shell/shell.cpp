@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "app/dispatch.hpp"
 #include "app/runtime.hpp"
@@ -18,10 +19,14 @@
 namespace zelvo {
 namespace {
 
+// The thread that runs the GTK main loop, set once before the loop starts. Owning the default
+// context says nothing: any thread may acquire it for a moment.
+std::thread::id main_thread;
+
 // Work for the GTK main loop, the only thread that touches GTK or WebKit objects. Runs at once
 // when already there.
 void on_main_loop(std::function<void()> fn) {
-  if (g_main_context_is_owner(g_main_context_default())) {
+  if (std::this_thread::get_id() == main_thread) {
     fn();
     return;
   }
@@ -51,7 +56,9 @@ class App {
                              gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+#ifdef ZELVO_AUTOMATION
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+#endif
 
   WebKitWebView* make_view(WebKitWebContext* context);
   void install_shortcuts();
@@ -78,7 +85,13 @@ void App::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
   std::string url = webkit_uri_scheme_request_get_uri(request);
   g_object_ref(request);
   asio::post(Runtime::get().workers(), [request, pages, url] {
-    auto response = std::make_shared<PageResponse>(serve_page(*pages, url));
+    // Nothing may escape into the worker (that ends the process), and the request must be finished.
+    std::shared_ptr<PageResponse> response;
+    try {
+      response = std::make_shared<PageResponse>(serve_page(*pages, url));
+    } catch (...) {
+      response = std::make_shared<PageResponse>(asset_not_found(url));
+    }
     on_main_loop([request, response] {
       auto* body = new std::string(std::move(response->body));
       GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
@@ -188,8 +201,12 @@ void App::facility(Call call) {
 
 // --- facilities --------------------------------------------------------------------------------
 
-// A test of the automation build names the dialogs' answers in a file, one line per dialog.
+// A test of the automation build names the dialogs' answers in a file, one line per dialog. The
+// product has no way to script them.
 std::optional<std::string> App::scripted_answer() {
+#ifndef ZELVO_AUTOMATION
+  return std::nullopt;
+#else
   if (!options_.automation) return std::nullopt;
   const char* file = std::getenv("ZELVO_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return std::nullopt;
@@ -201,6 +218,7 @@ std::optional<std::string> App::scripted_answer() {
   in.close();
   std::ofstream(file, std::ios::trunc) << rest.str();
   return first;
+#endif
 }
 
 struct PendingDialog {
@@ -386,6 +404,7 @@ gboolean App::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, W
 
 // --- automation --------------------------------------------------------------------------------
 
+#ifdef ZELVO_AUTOMATION
 void App::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   auto* app = static_cast<App*>(self);
   WebKitApplicationInfo* info = webkit_application_info_new();
@@ -399,6 +418,7 @@ void App::on_automation_started(WebKitWebContext*, WebKitAutomationSession* sess
                    }),
                    app);
 }
+#endif
 
 // --- window ------------------------------------------------------------------------------------
 
@@ -413,10 +433,15 @@ WebKitWebView* App::make_view(WebKitWebContext* web) {
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
+#ifdef ZELVO_AUTOMATION
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
                                             "user-content-manager", content, "settings", settings,
                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
                                             nullptr));
+#else
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
+                                            "user-content-manager", content, "settings", settings, nullptr));
+#endif
   g_object_unref(settings);
   g_object_unref(content);
 
@@ -429,12 +454,14 @@ WebKitWebView* App::make_view(WebKitWebContext* web) {
                      return nullptr;
                    }),
                    nullptr);
+#ifdef ZELVO_AUTOMATION
   if (options_.automation) {
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                        gtk_widget_destroy(GTK_WIDGET(static_cast<App*>(data)->window_));
                      }),
                      this);
   }
+#endif
   return view;
 }
 
@@ -482,10 +509,12 @@ void App::start() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, "zelvo");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelvo");
+#ifdef ZELVO_AUTOMATION
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(web, "automation-started", G_CALLBACK(on_automation_started), this);
   }
+#endif
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window_)), "zelvo-main");
@@ -522,6 +551,7 @@ void App::start() {
 }  // namespace
 
 void Shell::run(const AppContext& context) {
+  main_thread = std::this_thread::get_id();
   // GTK is handed no command-line arguments: extra ones change nothing.
   if (!gtk_init_check(nullptr, nullptr)) fail_to_run("cannot open a display for the window");
   auto* app = new App(options_, opener_, dialogs_, handler_, context);  // lives as long as the process

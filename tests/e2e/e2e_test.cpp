@@ -60,9 +60,11 @@ class App : public ::testing::Test {
                         {"ZELVO_TEST_DIALOG_ANSWERS", answers_}},
                        log_ + "-app.log"});
     int port = free_port();
-    driver_.emplace(Spawn{{"WebKitWebDriver", "--port=" + std::to_string(port),
+    // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves
+    // the group and outlives the test.
+    driver_.emplace(Spawn{{"dbus-run-session", "--", "WebKitWebDriver", "--port=" + std::to_string(port),
                            "--target=127.0.0.1:" + std::to_string(inspector)},
-                          {{"DISPLAY", x_->display()}},
+                          {{"DISPLAY", x_->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
                           log_ + "-driver.log"});
     wd_.emplace(port, 40s);
     // The page is up once it has drawn its views with the wording for the platform's answer.

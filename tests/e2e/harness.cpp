@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,10 @@
 namespace zelvo::e2e {
 
 Process::Process(const Spawn& spawn) {
+  // The group's members outlive their leader; as their subreaper the test can still reap them
+  // (here PID 1 never does).
+  static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  (void)subreaper;
   std::vector<char*> argv;
   for (const auto& a : spawn.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -74,6 +79,16 @@ void Process::stop() {
     wait(3s);
   }
   ::kill(-pid_, SIGKILL);  // whatever of the group outlived its leader
+  // Only this group's processes: another Process may still be running.
+  auto end = std::chrono::steady_clock::now() + 3s;
+  for (;;) {
+    int status = 0;
+    pid_t r = ::waitpid(-pid_, &status, WNOHANG);
+    if (r > 0) continue;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || std::chrono::steady_clock::now() >= end) break;  // ECHILD: none left
+    std::this_thread::sleep_for(20ms);
+  }
   pid_ = -1;
 }
 

@@ -211,5 +211,18 @@ TEST(EmbeddedPage, EntryDocumentAndWhatItLoads) {
   EXPECT_EQ(again.body, index.body);
 }
 
+// The bridge answers any frame of the page, so the page admits none (nor plugins).
+TEST(EmbeddedPage, EntryDocumentAdmitsNoFramesOrPlugins) {
+  auto index = serve_page(PageTable(embedded_page_files()), "zelvo://localhost/");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(index.body, m,
+                                std::regex(R"#(<meta\s+http-equiv="Content-Security-Policy"\s+content="([^"]*)")#")))
+      << index.body;
+  std::string policy = m[1].str();
+  for (const char* directive : {"frame-src 'none'", "child-src 'none'", "object-src 'none'"}) {
+    EXPECT_NE(policy.find(directive), std::string::npos) << policy;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo
