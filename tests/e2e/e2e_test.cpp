@@ -45,60 +45,32 @@ class App : public ::testing::Test {
     log_ = kOut + "/" + name;
     for (const char* suffix : {"-xvfb.log", "-app.log", "-driver.log"}) std::filesystem::remove(log_ + suffix);
     answers_ = home_.write("dialog-answers");
-    x_.emplace(log_ + "-xvfb.log");
-    int inspector = free_port();
-    app_.emplace(Spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
-                       {{"DISPLAY", x_->display()},
-                        {"WAYLAND_DISPLAY", std::nullopt},
-                        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                        {"HOME", home_.path()},
-                        {"XDG_CACHE_HOME", home_ / ".cache"},
-                        {"XDG_DATA_HOME", home_ / ".local/share"},
-                        {"XDG_CONFIG_HOME", home_ / ".config"},
-                        {"NO_AT_BRIDGE", "1"},
-                        {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
-                        {"ZELVO_TEST_DIALOG_ANSWERS", answers_}},
-                       log_ + "-app.log"});
-    int port = free_port();
-    // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves
-    // the group and outlives the test.
-    driver_.emplace(Spawn{{"dbus-run-session", "--", "WebKitWebDriver", "--port=" + std::to_string(port),
-                           "--target=127.0.0.1:" + std::to_string(inspector)},
-                          {{"DISPLAY", x_->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
-                          log_ + "-driver.log"});
-    wd_.emplace(port, 40s);
+    session_.emplace(home_.path(), answers_, log_);
     // The page is up once it has drawn its views with the wording for the platform's answer.
     wait_until(kShowsLinuxWording);
   }
 
-  void TearDown() override {
-    wd_.reset();
-    driver_.reset();
-    app_.reset();
-    x_.reset();
-  }
+  void TearDown() override { session_.reset(); }
 
   void wait_until(const char* script) {
     auto end = std::chrono::steady_clock::now() + 30s;
-    while (wd_->execute(script) != true && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(wd_->execute(script), true) << script;
+    while (wd().execute(script) != true && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(wd().execute(script), true) << script;
   }
 
-  Json call(const std::string& cmd, const Json& args = Json::object()) { return wd_->execute_async(kCall, {cmd, args}); }
+  Json call(const std::string& cmd, const Json& args = Json::object()) { return wd().execute_async(kCall, {cmd, args}); }
 
   void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
 
   testing::TempDir home_;
   std::string answers_;
   std::string log_;
-  std::optional<XServer> x_;
-  std::optional<Process> app_;
-  std::optional<Process> driver_;
-  std::optional<WebDriver> wd_;
+  std::optional<AppSession> session_;
+  WebDriver& wd() { return *session_->wd; }
 };
 
 TEST_F(App, PageFromItsOriginShowsTheAnswersAndTheBridgeRejectsWithBareText) {
-  EXPECT_TRUE(wd_->url().starts_with("zelvo://localhost/")) << wd_->url();
+  EXPECT_TRUE(wd().url().starts_with("zelvo://localhost/")) << wd().url();
   Json platform = call("platform");
   EXPECT_EQ(platform["reply"], R"({"ok":true,"value":"linux"})");
   EXPECT_EQ(call("home_dir")["value"], home_.path());
@@ -115,12 +87,12 @@ TEST_F(App, PageFromItsOriginShowsTheAnswersAndTheBridgeRejectsWithBareText) {
   EXPECT_EQ(call("plugin:window|title")["value"], "Zelvo");
 
   // What the window shows, for a person to look at, once the page has painted its text.
-  wd_->execute_async(
+  wd().execute_async(
       "const done = arguments[0]; document.fonts.ready.then(() => requestAnimationFrame(() => "
       "requestAnimationFrame(() => done(true))));");
   std::ofstream(kOut + "/page.png", std::ios::binary)
-      << base64_decode(wd_->command("GET", "/screenshot").get<std::string>());
-  auto shot = run_program({"import", "-display", x_->display(), "-window", "root", kOut + "/window.png"});
+      << base64_decode(wd().command("GET", "/screenshot").get<std::string>());
+  auto shot = run_program({"import", "-display", session_->x->display(), "-window", "root", kOut + "/window.png"});
   ASSERT_TRUE(shot && shot->succeeded());
   EXPECT_GT(std::filesystem::file_size(kOut + "/window.png"), 1000u);
 }
@@ -155,21 +127,21 @@ TEST_F(App, OpenerAndOriginLockKeepThePageHome) {
   EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.com"}, {"with", "/bin/sh"}})["text"],
             "Not allowed to open url https://example.com with /bin/sh");
 
-  EXPECT_EQ(wd_->execute("return window.open('https://example.com/') === null;"), true);
+  EXPECT_EQ(wd().execute("return window.open('https://example.com/') === null;"), true);
   for (const char* away : {"https://example.com/", "file:///etc/passwd", "data:text/html,<p>x</p>"}) {
-    wd_->execute("location.href = arguments[0]; return true;", {away});
+    wd().execute("location.href = arguments[0]; return true;", {away});
     // A refused navigation leaves the page in place: it still answers through the bridge.
     EXPECT_EQ(call("platform")["value"], "linux") << away;
-    EXPECT_TRUE(wd_->url().starts_with("zelvo://localhost/")) << away;
+    EXPECT_TRUE(wd().url().starts_with("zelvo://localhost/")) << away;
   }
-  EXPECT_EQ(wd_->execute(kShowsLinuxWording), true);
+  EXPECT_EQ(wd().execute(kShowsLinuxWording), true);
 }
 
 TEST_F(App, ThePageNeverGetsLessThanTheMinimumSize) {
-  Json viewport = wd_->execute("return [innerWidth, innerHeight];");
+  Json viewport = wd().execute("return [innerWidth, innerHeight];");
   EXPECT_EQ(viewport, Json({1280, 820}));
-  wd_->command("POST", "/window/rect", {{"width", 500}, {"height", 400}});
-  viewport = wd_->execute("return [innerWidth, innerHeight];");
+  wd().command("POST", "/window/rect", {{"width", 500}, {"height", 400}});
+  viewport = wd().execute("return [innerWidth, innerHeight];");
   EXPECT_GE(viewport[0].get<int>(), 900) << viewport;
   EXPECT_GE(viewport[1].get<int>(), 600) << viewport;
 }
@@ -182,25 +154,25 @@ void expect_clean_exit(Process& app) {
 }
 
 TEST_F(App, ControlWClosesTheWindowAndEndsTheProcess) {
-  wd_->forget_session();
-  press_with_control(x_->display(), 'w');
-  expect_clean_exit(*app_);
+  wd().forget_session();
+  press_with_control(session_->x->display(), 'w');
+  expect_clean_exit(*session_->app);
 }
 
 TEST_F(App, ControlQQuits) {
-  wd_->forget_session();
-  press_with_control(x_->display(), 'q');
-  expect_clean_exit(*app_);
+  wd().forget_session();
+  press_with_control(session_->x->display(), 'q');
+  expect_clean_exit(*session_->app);
 }
 
 TEST_F(App, ClosingTheWindowEndsTheProcessWithStatusZero) {
   try {
-    wd_->command("DELETE", "/window");
+    wd().command("DELETE", "/window");
   } catch (const WebDriverError&) {
     // The application may be gone before the driver answers.
   }
-  wd_->forget_session();
-  expect_clean_exit(*app_);
+  wd().forget_session();
+  expect_clean_exit(*session_->app);
 }
 
 TEST(NoDisplay, ExitsWith101AfterOneLine) {

@@ -289,4 +289,30 @@ void press_with_control(const std::string& display, char letter) {
   XCloseDisplay(x);
 }
 
+AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix) {
+  using namespace std::chrono_literals;
+  x.emplace(log_prefix + "-xvfb.log");
+  int inspector = free_port();
+  app.emplace(Spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
+                    {{"DISPLAY", x->display()},
+                     {"WAYLAND_DISPLAY", std::nullopt},
+                     {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                     {"HOME", home},
+                     {"XDG_CACHE_HOME", home + "/.cache"},
+                     {"XDG_DATA_HOME", home + "/.local/share"},
+                     {"XDG_CONFIG_HOME", home + "/.config"},
+                     {"NO_AT_BRIDGE", "1"},
+                     {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
+                     {"ZELVO_TEST_DIALOG_ANSWERS", dialog_answers}},
+                    log_prefix + "-app.log"});
+  int port = free_port();
+  // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves the
+  // group and outlives the test.
+  driver.emplace(Spawn{{"dbus-run-session", "--", "WebKitWebDriver", "--port=" + std::to_string(port),
+                        "--target=127.0.0.1:" + std::to_string(inspector)},
+                       {{"DISPLAY", x->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
+                       log_prefix + "-driver.log"});
+  wd.emplace(port, 40s);
+}
+
 }  // namespace zelvo::e2e

@@ -93,4 +93,16 @@ std::string base64_decode(const std::string& text);
 // No window manager runs, so the pointer is moved over the window first: focus follows it.
 void press_with_control(const std::string& display, char letter);
 
+// One running application for a test: Xvfb, the automation build under a D-Bus session of its
+// own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end
+// in reverse order: driver session, driver, app, X server.
+struct AppSession {
+  AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix);
+
+  std::optional<XServer> x;
+  std::optional<Process> app;
+  std::optional<Process> driver;
+  std::optional<WebDriver> wd;
+};
+
 }  // namespace zelvo::e2e

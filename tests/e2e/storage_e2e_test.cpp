@@ -43,34 +43,10 @@ class StorageE2E : public ::testing::Test {
     home_.write("Old backup.zip", std::string(2 << 20, 'z'));
     for (int i = 0; i < 30; ++i) home_.write("Notes/note-" + std::to_string(i) + ".txt", std::string(8 << 10, 'n'));
     home_.mkdir(".local/share/Trash");
-    x_.emplace(log_ + "-xvfb.log");
-    int inspector = free_port();
-    app_.emplace(Spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
-                       {{"DISPLAY", x_->display()},
-                        {"WAYLAND_DISPLAY", std::nullopt},
-                        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                        {"HOME", home_.path()},
-                        {"XDG_CACHE_HOME", home_ / ".cache"},
-                        {"XDG_DATA_HOME", home_ / ".local/share"},
-                        {"XDG_CONFIG_HOME", home_ / ".config"},
-                        {"NO_AT_BRIDGE", "1"},
-                        {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
-                        {"ZELVO_TEST_DIALOG_ANSWERS", answers_}},
-                       log_ + "-app.log"});
-    int port = free_port();
-    driver_.emplace(Spawn{{"WebKitWebDriver", "--port=" + std::to_string(port),
-                           "--target=127.0.0.1:" + std::to_string(inspector)},
-                          {{"DISPLAY", x_->display()}},
-                          log_ + "-driver.log"});
-    wd_.emplace(port, 40s);
+    session_.emplace(home_.path(), answers_, log_);
   }
 
-  void TearDown() override {
-    wd_.reset();
-    driver_.reset();
-    app_.reset();
-    x_.reset();
-  }
+  void TearDown() override { session_.reset(); }
 
   // Polls in the page in rounds shorter than the driver's script timeout; a loaded machine (the
   // whole suite runs in parallel) may take a while to start the app and answer the scan.
@@ -78,27 +54,25 @@ class StorageE2E : public ::testing::Test {
     auto end = std::chrono::steady_clock::now() + 90s;
     Json got;
     do {
-      got = wd_->execute_async(kUntil, {body});
+      got = wd().execute_async(kUntil, {body});
       if (!got.is_null() && got != false) return got;
     } while (std::chrono::steady_clock::now() < end);
     return got;
   }
-  Json run(const std::string& body) { return wd_->execute(body); }
+  Json run(const std::string& body) { return wd().execute(body); }
   void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
 
   void shot(const std::string& name) {
-    wd_->execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+    wd().execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
     std::ofstream(kOut + "/" + name, std::ios::binary)
-        << base64_decode(wd_->command("GET", "/screenshot").get<std::string>());
+        << base64_decode(wd().command("GET", "/screenshot").get<std::string>());
   }
 
   testing::TempDir home_;
   std::string answers_;
   std::string log_;
-  std::optional<XServer> x_;
-  std::optional<Process> app_;
-  std::optional<Process> driver_;
-  std::optional<WebDriver> wd_;
+  std::optional<AppSession> session_;
+  WebDriver& wd() { return *session_->wd; }
 };
 
 constexpr const char* kHelpers = R"JS(
