@@ -552,6 +552,9 @@ void App::start() {
 
 void Shell::run(const AppContext& context) {
   main_thread = std::this_thread::get_id();
+  // The application keeps no files: the GL driver's shader cache would otherwise land in the
+  // user's cache folder (the web processes inherit this).
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   // GTK is handed no command-line arguments: extra ones change nothing.
   if (!gtk_init_check(nullptr, nullptr)) fail_to_run("cannot open a display for the window");
   auto* app = new App(options_, opener_, dialogs_, handler_, context);  // lives as long as the process
