@@ -2,9 +2,7 @@
 // the other views, the view switch and the overlays working.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { errorText } from '../shared/bridge';
-import { DRAG_REGION } from './dragRegions';
-import { FootLinks } from './FootLinks';
-import { SidebarHeader } from './SidebarHeader';
+import { ViewFrame } from './ViewFrame';
 import type { ViewProps } from './views';
 
 interface State {
@@ -26,25 +24,13 @@ export class ViewBoundary extends Component<ViewProps & { children: ReactNode },
     if (this.state.error === null) return this.props.children;
     const { hidden, tab, onTab, onSearch, onAbout } = this.props;
     return (
-      <>
-        <aside className="sidebar" hidden={hidden}>
-          <SidebarHeader tab={tab} onTab={onTab} onSearch={onSearch} />
-          <div className="sidebar-scroll" />
-          <div className="sidebar-footer">
-            <FootLinks onAbout={onAbout} />
-          </div>
-        </aside>
-        <main className="stage" hidden={hidden}>
-          <div className="stage-bar" {...DRAG_REGION} />
-          <div className="stage-body">
-            <div className="placeholder" role="alert">
-              <h2 className="placeholder-title">This view stopped working</h2>
-              <p className="placeholder-hint">{this.state.error}</p>
-              <p className="placeholder-hint dim">The other views still work. Restart Zelvo to reload this one.</p>
-            </div>
-          </div>
-        </main>
-      </>
+      <ViewFrame hidden={hidden} tab={tab} onTab={onTab} onSearch={onSearch} onAbout={onAbout}>
+        <div className="placeholder" role="alert">
+          <h2 className="placeholder-title">This view stopped working</h2>
+          <p className="placeholder-hint">{this.state.error}</p>
+          <p className="placeholder-hint dim">The other views still work. Restart Zelvo to reload this one.</p>
+        </div>
+      </ViewFrame>
     );
   }
 }

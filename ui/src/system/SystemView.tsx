@@ -1,6 +1,4 @@
-import { DRAG_REGION } from '../shell/dragRegions';
-import { FootLinks } from '../shell/FootLinks';
-import { SidebarHeader } from '../shell/SidebarHeader';
+import { ViewFrame } from '../shell/ViewFrame';
 import type { ViewProps } from '../shell/views';
 import type { DiskStats } from '../shared/types';
 
@@ -10,20 +8,7 @@ export interface SystemViewProps extends ViewProps {
 
 export function SystemView({ hidden, tab, onTab, onSearch, onAbout }: SystemViewProps) {
   return (
-    <>
-      <aside className="sidebar" hidden={hidden}>
-        <SidebarHeader tab={tab} onTab={onTab} onSearch={onSearch} />
-        <div className="sidebar-scroll" />
-        <div className="sidebar-footer">
-          <FootLinks onAbout={onAbout} />
-        </div>
-      </aside>
-      <main className="stage" hidden={hidden}>
-        <div className="stage-bar" {...DRAG_REGION}>
-          <span className="stage-title">Analytics</span>
-        </div>
-        <div className="stage-body scrollable" />
-      </main>
-    </>
+    <ViewFrame hidden={hidden} tab={tab} onTab={onTab} onSearch={onSearch} onAbout={onAbout}
+      title="Analytics" bodyClassName="stage-body scrollable" />
   );
 }
