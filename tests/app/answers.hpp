@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/call.hpp"
+#include "app/dispatch.hpp"
 
 namespace zelvo::testing {
 
@@ -48,6 +51,25 @@ class Answers {
     std::vector<std::pair<std::string, Answer>> got;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// The production command table with a stand-in shell: one call, its one answer.
+class CommandTableTest : public ::testing::Test {
+ protected:
+  // Dispatches and waits for the answer; `at_once` also expects it before the handler returns.
+  Answer call(const std::string& name, Json args = Json::object(), bool at_once = false) {
+    size_t before = answers.count();
+    Call c = answers.call(name, std::move(args));
+    EXPECT_TRUE(handler(c)) << name;
+    if (at_once) {
+      EXPECT_EQ(answers.count(), before + 1) << name << " answers at once";
+    }
+    return answers.wait_for(before + 1).back().second;
+  }
+
+  SharedState state;
+  CommandHandler handler{command_table(), state};
+  Answers answers;
 };
 
 }  // namespace zelvo::testing

@@ -14,19 +14,9 @@
 namespace zelvo {
 namespace {
 
-class PlatformCommands : public ::testing::Test {
+class PlatformCommands : public testing::CommandTableTest {
  protected:
-  SharedState state;
-  CommandHandler handler{command_table(), state};
-  testing::Answers answers;
-
-  Answer quick(const std::string& name, Json args = Json::object()) {
-    size_t before = answers.count();
-    Call call = answers.call(name, std::move(args));
-    EXPECT_TRUE(handler(call)) << name;
-    EXPECT_EQ(answers.count(), before + 1) << name << " answers at once";
-    return answers.wait_for(before + 1).back().second;
-  }
+  Answer quick(const std::string& name, Json args = Json::object()) { return call(name, std::move(args), true); }
 };
 
 TEST_F(PlatformCommands, HomeDirFollowsHomeThenTheUserDatabase) {

@@ -8,19 +8,7 @@
 namespace zelvo {
 namespace {
 
-class TrashCommands : public ::testing::Test {
- protected:
-  SharedState state;
-  CommandHandler handler{command_table(), state};
-  testing::Answers answers;
-
-  Answer call(const std::string& name, Json args = Json::object()) {
-    size_t before = answers.count();
-    Call c = answers.call(name, std::move(args));
-    EXPECT_TRUE(handler(c)) << name;
-    return answers.wait_for(before + 1).back().second;
-  }
-};
+class TrashCommands : public testing::CommandTableTest {};
 
 TEST_F(TrashCommands, DiskStatsAnswersAtOnceWithTheRecord) {
   size_t before = answers.count();

@@ -121,18 +121,9 @@ TEST(DeleteToTrash, FailureTextsNameThePathAsReceived) {
   EXPECT_EQ(empty.error(), "Failed to trash : Could not move to the Trash: the path is empty");
 }
 
-class DeleteCommand : public ::testing::Test {
+class DeleteCommand : public testing::CommandTableTest {
  protected:
-  SharedState state;
-  CommandHandler handler{command_table(), state};
-  testing::Answers answers;
-
-  Answer call(Json args) {
-    size_t before = answers.count();
-    Call c = answers.call("delete_to_trash", std::move(args));
-    EXPECT_TRUE(handler(c));
-    return answers.wait_for(before + 1).back().second;
-  }
+  Answer call(Json args) { return CommandTableTest::call("delete_to_trash", std::move(args)); }
 };
 
 TEST_F(DeleteCommand, IsAnAsynchronousTaskWithItsFailurePrefix) {
