@@ -12,7 +12,7 @@ import { isTextTarget, useViewKeys } from '../shell/keyboard';
 import { SegmentedControl } from '../shell/SegmentedControl';
 import type { ViewProps } from '../shell/views';
 import { FileList } from './FileList';
-import { activeIndices, capitalise, filterTree, findNode, pickEntries } from './model';
+import { activeIndices, capitalise, filterTree, findNode, pickEntries, toggled } from './model';
 import { StorageSidebar } from './StorageSidebar';
 import { TileMenu } from './TileMenu';
 import { Treemap } from './Treemap';
@@ -155,12 +155,7 @@ export function StorageView({ hidden, tab, onTab, onSearch, onAbout, home, onDis
   };
 
   const toggleCategory = useCallback((key: string) => {
-    setActiveCategories((old) => {
-      const next = new Set(old);
-      if (next.has(key)) next.delete(key);
-      else next.add(key);
-      return next;
-    });
+    setActiveCategories((old) => toggled(old, key));
     setSelectedNode(null);
   }, []);
 
@@ -216,12 +211,7 @@ export function StorageView({ hidden, tab, onTab, onSearch, onAbout, home, onDis
   };
 
   const tick = useCallback((path: string) => {
-    setTickedPaths((old) => {
-      const next = new Set(old);
-      if (next.has(path)) next.delete(path);
-      else next.add(path);
-      return next;
-    });
+    setTickedPaths((old) => toggled(old, path));
   }, []);
   const tickAll = useCallback((paths: string[], on: boolean) => {
     setTickedPaths((old) => {

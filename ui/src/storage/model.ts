@@ -77,3 +77,11 @@ export function joinHome(home: string, relative: string): string {
 export function capitalise(words: string): string {
   return words.replace(/(^|\s)(\S)/g, (_, space: string, c: string) => space + c.toUpperCase());
 }
+
+/** A copy of the set with `item` added, or removed when it was there. */
+export function toggled<T>(set: ReadonlySet<T>, item: T): Set<T> {
+  const next = new Set(set);
+  if (next.has(item)) next.delete(item);
+  else next.add(item);
+  return next;
+}
