@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/hex.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
 
@@ -36,39 +37,10 @@ std::optional<std::vector<std::string>> list(const std::string& folder) {
   return names;
 }
 
-std::optional<std::string> link_target(const std::string& path) {
-  std::vector<char> buf(256);
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
-}
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // udev writes bytes that are unsafe in a file name (a space, a slash) as \xNN.
-std::string udev_unescaped(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-      int hi = hex_value(name[i + 2]), lo = hex_value(name[i + 3]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 3;
-        continue;
-      }
-    }
-    out.push_back(name[i]);
-  }
-  return out;
-}
+std::string udev_unescaped(std::string_view name) { return decode_hex_escapes(name, "\\x"); }
 
 }  // namespace
 
@@ -102,7 +74,7 @@ bool is_root_target(std::string_view target) {
 std::string mac_volume_name(const std::string& volumes_folder) {
   if (auto names = list(volumes_folder)) {
     for (const auto& name : *names) {
-      auto target = link_target(join_path(volumes_folder, name));
+      auto target = read_link(join_path(volumes_folder, name));
       if (target && is_root_target(*target)) return lossy_utf8(name);
     }
   }

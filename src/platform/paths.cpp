@@ -10,14 +10,7 @@ namespace zelvo {
 
 std::optional<std::string_view> final_component(std::string_view path) {
   std::optional<std::string_view> last;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view piece = path.substr(i, j - i);
-    if (!piece.empty() && piece != ".") last = piece;
-    i = j + 1;
-  }
+  for_each_component(path, [&](std::string_view piece) { last = piece; });
   if (last && *last == "..") return std::nullopt;
   return last;
 }
@@ -30,6 +23,16 @@ std::string join_path(std::string_view base, std::string_view name) {
   if (out.back() != '/') out.push_back('/');
   out.append(name);
   return out;
+}
+
+std::optional<std::string> read_link(const std::string& path) {
+  std::vector<char> buf(256);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
 }
 
 std::optional<std::string> home_folder() {

@@ -25,18 +25,13 @@ bool is_root(std::string_view path) { return path.find_first_not_of('/') == std:
 // taking back the piece before it. True when nothing is left, as for "/a/.." whatever "/a" is.
 bool names_root_as_written(std::string_view absolute) {
   size_t depth = 0;
-  size_t i = 0;
-  while (i < absolute.size()) {
-    size_t j = absolute.find('/', i);
-    if (j == std::string_view::npos) j = absolute.size();
-    std::string_view piece = absolute.substr(i, j - i);
-    if (piece == "..") {
-      if (depth > 0) --depth;
-    } else if (!piece.empty() && piece != ".") {
+  for_each_component(absolute, [&](std::string_view piece) {
+    if (piece != "..") {
       ++depth;
+    } else if (depth > 0) {
+      --depth;
     }
-    i = j + 1;
-  }
+  });
   return depth == 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/hex.hpp"
 #include "platform/text.hpp"
 
 namespace zelvo {
@@ -69,28 +70,7 @@ bool is_html(std::string_view bytes) {
   return starts_with_at(bytes, i, "<!--");
 }
 
-std::string percent_decode(std::string_view s) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(s[i]);
-  }
-  return out;
-}
+std::string percent_decode(std::string_view s) { return decode_hex_escapes(s, "%"); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop.hpp"
+#include "platform/paths.hpp"
 
 namespace zelvo::desktop {
 namespace {
@@ -66,15 +67,7 @@ void on_bus(GObject*, GAsyncResult* res, gpointer data) {
 
 std::string_view platform_name() { return "linux"; }
 
-std::optional<std::string> executable_path() {
-  std::vector<char> buf(4096);
-  for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
-}
+std::optional<std::string> executable_path() { return read_link("/proc/self/exe"); }
 
 bool has_full_disk_access() { return true; }
 
