@@ -8,6 +8,7 @@
 #include <string>
 
 #include "disk/scan.hpp"
+#include "platform/fd.hpp"
 
 namespace {
 
@@ -24,6 +25,7 @@ double ms_since(std::chrono::steady_clock::time_point t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zelvo::raise_descriptor_limit();
   if (argc < 2) {
     std::fprintf(stderr, "usage: scan_bench PATH [RUNS]\n");
     return 2;

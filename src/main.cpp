@@ -1,3 +1,7 @@
 #include "app/run.hpp"
+#include "platform/fd.hpp"
 
-int main() { zelvo::run(); }
+int main() {
+  zelvo::raise_descriptor_limit();
+  zelvo::run();
+}

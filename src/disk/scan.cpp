@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <chrono>
 
-#include "platform/text.hpp"
 
 namespace zelvo {
 
@@ -58,97 +56,40 @@ void to_json(Json& j, const ScanResult& result) {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void append_escaped(std::string& out, std::string_view s) {
-  const std::size_t mark = out.size();
-  out.push_back('"');
-  bool checked = false;
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      // Texts are meant to be valid already; a stray invalid one is repaired, never thrown on.
-      if (c >= 0x80 && !checked) {
-        checked = true;
-        if (!is_valid_utf8(s.substr(i))) {
-          out.resize(mark);
-          append_escaped(out, lossy_utf8(s));
-          return;
-        }
-      }
-      continue;
-    }
-    out.append(s.substr(run, i - run));
-    run = i + 1;
-    switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      default: {
-        const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-        out.append(u, 6);
-      }
-    }
+void write_node(JsonWriter& w, const Node& node) {
+  w.begin_object();
+  w.key("name").string(node.name);
+  w.key("path").string(node.path);
+  w.key("size").number(node.size);
+  w.key("is_dir").boolean(node.is_dir);
+  w.key("file_count").number(node.file_count);
+  w.key("category").number(node.category);
+  if (!node.children.empty()) {
+    w.key("children").begin_array();
+    for (const Node& child : node.children) write_node(w, child);
+    w.end_array();
   }
-  out.append(s.substr(run));
-  out.push_back('"');
-}
-
-void append_number(std::string& out, std::uint64_t v) {
-  char buf[24];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  out.append(buf, end);
+  w.end_object();
 }
 
 }  // namespace
 
 void append_json(std::string& out, const Node& node) {
-  out.append("{\"name\":");
-  append_escaped(out, node.name);
-  out.append(",\"path\":");
-  append_escaped(out, node.path);
-  out.append(",\"size\":");
-  append_number(out, node.size);
-  out.append(node.is_dir ? ",\"is_dir\":true,\"file_count\":" : ",\"is_dir\":false,\"file_count\":");
-  append_number(out, node.file_count);
-  out.append(",\"category\":");
-  append_number(out, node.category);
-  if (!node.children.empty()) {
-    out.append(",\"children\":[");
-    for (std::size_t i = 0; i < node.children.size(); ++i) {
-      if (i) out.push_back(',');
-      append_json(out, node.children[i]);
-    }
-    out.push_back(']');
-  }
-  out.push_back('}');
+  JsonWriter w(out);
+  write_node(w, node);
 }
 
 std::string json_text_of(const ScanResult& result) {
   std::string out;
   out.reserve(4096);
-  out.append("{\"tree\":");
-  append_json(out, result.tree);
-  out.append(",\"categories\":[");
-  for (std::size_t i = 0; i < result.categories.size(); ++i) {
-    const CategoryStat& c = result.categories[i];
-    if (i) out.push_back(',');
-    out.append("{\"key\":");
-    append_escaped(out, c.key);
-    out.append(",\"bytes\":");
-    append_number(out, c.bytes);
-    out.append(",\"count\":");
-    append_number(out, c.count);
-    out.push_back('}');
+  JsonWriter w(out);
+  w.begin_object().key("tree");
+  write_node(w, result.tree);
+  w.key("categories").begin_array();
+  for (const CategoryStat& c : result.categories) {
+    w.begin_object().key("key").string(c.key).key("bytes").number(c.bytes).key("count").number(c.count).end_object();
   }
-  out.append("],\"elapsed_ms\":");
-  append_number(out, result.elapsed_ms);
-  out.push_back('}');
+  w.end_array().key("elapsed_ms").number(result.elapsed_ms).end_object();
   return out;
 }
 

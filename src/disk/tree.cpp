@@ -1,23 +1,25 @@
 #include "disk/tree.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/syscall.h>
-#endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <thread>
 
-#include "disk/skip_list.hpp"
+#include "platform/fd.hpp"
+#include "platform/listing.hpp"
 #include "platform/paths.hpp"
+#include "platform/skip_list.hpp"
 #include "platform/text.hpp"
 
 namespace zelvo {
@@ -31,10 +33,14 @@ constexpr unsigned kParallelLevels = 48;
 // a new one open every this many levels, or sooner when the relative path grows long.
 constexpr unsigned kAnchorEvery = 64;
 constexpr std::size_t kAnchorPathBytes = 2048;
+// The longest relative path handed to the system (which takes 4096 bytes): a folder deeper than
+// this below its nearest open ancestor is opened whatever the budget says.
+constexpr std::size_t kMaxRelativePath = 3072;
 // Files of one folder are read in chunks of this many entries, each a unit of parallel work;
 // every subfolder is a unit of its own.
 constexpr std::size_t kFileChunk = 32;
-constexpr std::size_t kListBufferBytes = 64 * 1024;
+// How long an open that must succeed waits for descriptors to be given back.
+constexpr std::chrono::seconds kDescriptorWait{10};
 
 std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512; }
 
@@ -42,57 +48,96 @@ int open_folder(int base, const char* rel) {
   return ::openat(base, rel, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
 }
 
-// One folder's entries as the listing delivered them, "." and ".." left out.
-struct Listing {
-  struct Entry {
-    std::uint32_t offset;
-    std::uint16_t length;
-    unsigned char type;  // DT_* from the listing; DT_UNKNOWN when the file system does not say
-  };
-  std::string names;  // every name NUL-terminated, for the calls relative to the folder
-  std::vector<Entry> entries;
+bool out_of_descriptors(int err) { return err == EMFILE || err == ENFILE; }
 
-  std::size_t size() const { return entries.size(); }
-  const char* c_name(std::size_t i) const { return names.data() + entries[i].offset; }
-  std::string_view name(std::size_t i) const { return {c_name(i), entries[i].length}; }
-};
-
-void add_entry(Listing& out, const char* name, unsigned char type) {
-  if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return;
-  const std::size_t len = std::strlen(name);
-  out.entries.push_back({static_cast<std::uint32_t>(out.names.size()), static_cast<std::uint16_t>(len), type});
-  out.names.append(name, len + 1);
+// For an open that cannot be put off (a listing, a walk's root): while the process is out of
+// descriptors, the other threads of the walks are about to give some back.
+int open_waiting(int base, const char* rel) {
+  const auto give_up = std::chrono::steady_clock::now() + kDescriptorWait;
+  for (;;) {
+    const int fd = open_folder(base, rel);
+    if (fd >= 0 || !out_of_descriptors(errno) || std::chrono::steady_clock::now() > give_up) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    errno = EMFILE;
+  }
 }
 
-// Reads the whole listing of an open folder. A failure part-way keeps what was read.
-void read_listing(int fd, Listing& out) {
-#ifdef __linux__
-  // Read straight into a large per-thread buffer: one call per 64 KiB of entries, plus the one
-  // that reports the end.
-  thread_local std::unique_ptr<char[]> buffer(new char[kListBufferBytes]);
-  char* buf = buffer.get();
-  for (;;) {
-    const long n = ::syscall(SYS_getdents64, fd, buf, kListBufferBytes);
-    if (n <= 0) break;
-    for (long pos = 0; pos < n;) {
-      // struct linux_dirent64: u64 ino, s64 off, u16 reclen, u8 type, char name[]
-      std::uint16_t reclen;
-      std::memcpy(&reclen, buf + pos + 16, sizeof reclen);
-      add_entry(out, buf + pos + 19, static_cast<unsigned char>(buf[pos + 18]));
-      pos += reclen;
+// Descriptors that walks keep open while they work below a folder, across every walk at once. A
+// walk keeps a folder open only while the count is under its budget, leaving the rest of the
+// process's limit for listings, the other threads' roots and everything else the program opens;
+// past it, folders are reached by path from their nearest open ancestor. So running out of
+// descriptors never makes a folder look empty.
+std::atomic<long> g_held{0};
+
+struct Walk {
+  long budget = 0;
+
+  static Walk start() {
+    struct rlimit lim {};
+    long soft = 1L << 20;
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+      soft = static_cast<long>(std::min<rlim_t>(lim.rlim_cur, soft));
     }
+    const long reserve = 64 + 2L * tbb::this_task_arena::max_concurrency();
+    return Walk{soft > 2 * reserve ? soft - reserve : soft / 2};
   }
-#else
-  const int dup_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (dup_fd < 0) return;
-  DIR* dir = ::fdopendir(dup_fd);
-  if (!dir) {
-    ::close(dup_fd);
+};
+
+// One descriptor counted against the budget while it lives.
+class Ticket {
+ public:
+  Ticket() = default;
+  static Ticket take(const Walk& walk) {
+    if (g_held.fetch_add(1, std::memory_order_relaxed) < walk.budget) return Ticket(true);
+    g_held.fetch_sub(1, std::memory_order_relaxed);
+    return {};
+  }
+  // Counted even past the budget, for the rare folder that has to be kept open.
+  static Ticket forced() {
+    g_held.fetch_add(1, std::memory_order_relaxed);
+    return Ticket(true);
+  }
+  Ticket(Ticket&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+  Ticket& operator=(Ticket&& other) noexcept {
+    std::swap(held_, other.held_);
+    return *this;
+  }
+  ~Ticket() {
+    if (held_) g_held.fetch_sub(1, std::memory_order_relaxed);
+  }
+  explicit operator bool() const { return held_; }
+
+ private:
+  explicit Ticket(bool held) : held_(held) {}
+  bool held_ = false;
+};
+
+// A folder being walked. Its entries are reached relative to `base`, under `prefix` when the
+// folder is not open itself (then `base` is its nearest open ancestor, which stays open while
+// the walk is below it).
+struct Folder {
+  Ticket ticket;
+  UniqueFd own;
+  int base = -1;
+  std::string prefix;  // "" when `base` is the folder itself; never ends in "/"
+
+  static Folder opened(Ticket ticket, int fd) { return Folder{std::move(ticket), UniqueFd(fd), fd, {}}; }
+
+  // The path of entry `name` relative to `base`.
+  const char* at(const char* name, std::string& scratch) const {
+    if (prefix.empty()) return name;
+    scratch.assign(prefix).append("/").append(name);
+    return scratch.c_str();
+  }
+};
+
+void list_folder(const Folder& f, Listing& out) {
+  if (f.prefix.empty()) {
+    read_listing(f.base, out);
     return;
   }
-  while (const dirent* d = ::readdir(dir)) add_entry(out, d->d_name, d->d_type);
-  ::closedir(dir);
-#endif
+  const UniqueFd fd(open_waiting(f.base, f.prefix.c_str()));
+  if (fd) read_listing(fd.get(), out);
 }
 
 // The path of a folder while it is short enough that it or its children could be in the skip
@@ -121,34 +166,73 @@ struct ShortPath {
 struct Probe {
   enum Kind { kAbsent, kFile, kFolder, kUnlistable } kind = kAbsent;
   std::uint64_t size = 0;  // kFile
-  int fd = -1;             // kFolder: open, the caller closes it
+  Folder folder;           // kFolder
 };
+
+enum class Opened { kYes, kGone, kNoDescriptor, kRefused };
+
+// Keeps the folder at `path` (relative to dir.base) open, if the budget allows.
+Opened open_kept(const Folder& dir, const char* path, const Walk& walk, Probe& out) {
+  Ticket ticket = Ticket::take(walk);
+  if (!ticket) return Opened::kNoDescriptor;
+  const int fd = open_folder(dir.base, path);
+  if (fd >= 0) {
+    out.kind = Probe::kFolder;
+    out.folder = Folder::opened(std::move(ticket), fd);
+    return Opened::kYes;
+  }
+  if (errno == ENOENT) return Opened::kGone;
+  return out_of_descriptors(errno) ? Opened::kNoDescriptor : Opened::kRefused;
+}
+
+// A folder the walk cannot keep open is walked by its path from `dir`'s open ancestor; one whose
+// path would grow too long there is opened anyway.
+Probe by_path(const Folder& dir, const char* path) {
+  Probe p;
+  if (std::strlen(path) <= kMaxRelativePath) {
+    p.kind = Probe::kFolder;
+    p.folder.base = dir.base;
+    p.folder.prefix = path;
+    return p;
+  }
+  const int fd = open_waiting(dir.base, path);
+  if (fd >= 0) {
+    p.kind = Probe::kFolder;
+    p.folder = Folder::opened(Ticket::forced(), fd);
+  } else if (errno != ENOENT) {
+    p.kind = Probe::kUnlistable;
+  }
+  return p;
+}
 
 // A folder the listing reports as such is opened, not stat'ed: opening tells a vanished entry from
 // one that cannot be listed. Everything else costs one metadata read relative to the folder.
-Probe probe(int dirfd, const char* name, unsigned char type) {
+Probe probe(const Folder& dir, const char* name, unsigned char type, const Walk& walk) {
+  std::string scratch;
+  const char* path = dir.at(name, scratch);
+  Probe p;
+  Opened opened = Opened::kRefused;
   if (type == DT_DIR) {
-    const int fd = open_folder(dirfd, name);
-    if (fd >= 0) return {Probe::kFolder, 0, fd};
-    if (errno == ENOENT) return {};
+    opened = open_kept(dir, path, walk, p);
+    if (opened == Opened::kYes) return p;
+    if (opened == Opened::kGone) return {};
   }
   struct stat st;
-  if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  if (!S_ISDIR(st.st_mode)) return {Probe::kFile, allocated(st), -1};
+  if (::fstatat(dir.base, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (!S_ISDIR(st.st_mode)) {
+    p.kind = Probe::kFile;
+    p.size = allocated(st);
+    return p;
+  }
   if (type != DT_DIR) {
-    const int fd = open_folder(dirfd, name);
-    if (fd >= 0) return {Probe::kFolder, 0, fd};
-    if (errno == ENOENT) return {};
+    opened = open_kept(dir, path, walk, p);
+    if (opened == Opened::kYes) return p;
+    if (opened == Opened::kGone) return {};
   }
-  return {Probe::kUnlistable, 0, -1};
+  if (opened == Opened::kNoDescriptor) return by_path(dir, path);
+  p.kind = Probe::kUnlistable;
+  return p;
 }
-
-struct Closer {
-  int fd;
-  ~Closer() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Units of parallel work over one folder's entries: each subfolder alone, files in chunks.
 struct Plan {
@@ -190,27 +274,37 @@ struct Plan {
   }
 };
 
-DirTotals deep_totals(int root_fd);
+DirTotals deep_totals(const Folder& root, const Walk& walk);
 
-// Totals of everything below an open folder, `level` folders below the walk's root.
-DirTotals totals_in(int fd, const ShortPath& here, unsigned level) {
-  Listing ls;
-  read_listing(fd, ls);
+// Lists a folder into `ls`, calls prepare(units of parallel work), then probes the entries in
+// parallel, skipped ones left out: f(unit, entry index, name, the entry's short path, probe).
+template <class Prepare, class F>
+void walk_entries(const Folder& dir, const ShortPath& here, const Walk& walk, Listing& ls, Prepare&& prepare, F&& f) {
+  list_folder(dir, ls);
   const Plan plan(ls);
-  std::vector<DirTotals> parts(plan.units());
+  prepare(plan.units());
   plan.run([&](std::size_t u, std::size_t i) {
     const std::string_view name = ls.name(i);
     const ShortPath there = here.child(name);
     if (there.skipped()) return;
-    const Probe p = probe(fd, ls.c_name(i), ls.entries[i].type);
+    f(u, i, name, there, probe(dir, ls.c_name(i), ls.entries[i].type, walk));
+  });
+}
+
+// Totals of everything below a folder, `level` folders below the walk's root.
+DirTotals totals_in(const Folder& dir, const ShortPath& here, unsigned level, const Walk& walk) {
+  Listing ls;
+  std::vector<DirTotals> parts;
+  const auto prepare = [&](std::size_t units) { parts.resize(units); };
+  walk_entries(dir, here, walk, ls, prepare, [&](std::size_t u, std::size_t, std::string_view name,
+                                                 const ShortPath& there, const Probe& p) {
     DirTotals& acc = parts[u];
     if (p.kind == Probe::kFile) {
       acc.size += p.size;
       acc.file_count += 1;
       acc.cats.add_file(category_of(name), p.size);
     } else if (p.kind == Probe::kFolder) {
-      Closer closer{p.fd};
-      acc += level + 1 < kParallelLevels ? totals_in(p.fd, there, level + 1) : deep_totals(p.fd);
+      acc += level + 1 < kParallelLevels ? totals_in(p.folder, there, level + 1, walk) : deep_totals(p.folder, walk);
     }
   });
   DirTotals sum;
@@ -220,9 +314,10 @@ DirTotals totals_in(int fd, const ShortPath& here, unsigned level) {
 
 // The same totals without recursion, for folders nested too deep for the parallel walk. Paths
 // there are far longer than any skip-list entry, so none is compared.
-DirTotals deep_totals(int root_fd) {
+DirTotals deep_totals(const Folder& root, const Walk& walk) {
   struct Frame {
-    int own_fd = -1;     // closed when the frame ends
+    Ticket ticket;       // an anchor this frame keeps open, counted...
+    UniqueFd own;        // ...and closed when the frame ends
     int base = -1;       // children are opened relative to this folder...
     std::string prefix;  // ...under this relative path ("" or ending in "/")
     unsigned since_anchor = 0;
@@ -253,13 +348,20 @@ DirTotals deep_totals(int root_fd) {
   };
 
   std::vector<Frame> stack;
-  stack.emplace_back();
-  stack.back().base = root_fd;
-  enter(stack.back(), root_fd);
+  {
+    Frame& first = stack.emplace_back();
+    first.base = root.base;
+    if (root.prefix.empty()) {
+      enter(first, root.base);
+    } else {
+      first.prefix = root.prefix + "/";
+      const UniqueFd fd(open_waiting(root.base, root.prefix.c_str()));
+      if (fd) enter(first, fd.get());
+    }
+  }
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.folders.size()) {
-      if (top.own_fd >= 0) ::close(top.own_fd);
       stack.pop_back();
       continue;
     }
@@ -267,8 +369,8 @@ DirTotals deep_totals(int root_fd) {
     std::string rel = top.prefix + top.ls.c_name(i);
     const int base = top.base;
     const unsigned since = top.since_anchor + 1;
-    const int fd = open_folder(base, rel.c_str());
-    if (fd < 0) {
+    UniqueFd fd(open_waiting(base, rel.c_str()));
+    if (!fd) {
       // Replaced by something that is not a folder since the listing: count it as what it is now.
       struct stat st;
       if (errno != ENOENT && ::fstatat(base, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
@@ -279,12 +381,18 @@ DirTotals deep_totals(int root_fd) {
       continue;
     }
     Frame child;
-    enter(child, fd);
+    enter(child, fd.get());
+    // A new anchor when the budget allows; without one the relative path grows, up to what the
+    // system takes.
+    Ticket anchor;
     if (since >= kAnchorEvery || rel.size() > kAnchorPathBytes) {
-      child.own_fd = fd;
-      child.base = fd;
+      anchor = rel.size() > kMaxRelativePath ? Ticket::forced() : Ticket::take(walk);
+    }
+    if (anchor) {
+      child.ticket = std::move(anchor);
+      child.base = fd.get();
+      child.own = std::move(fd);
     } else {
-      ::close(fd);
       child.base = base;
       child.prefix = std::move(rel);
       child.prefix.push_back('/');
@@ -316,16 +424,13 @@ struct Slot {
 };
 
 // The node of an open folder with `depth` > 0 levels of children to build.
-Tree tree_in(int fd, std::string name, std::string path, const ShortPath& here, unsigned level, unsigned depth) {
+Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
+             unsigned depth, const Walk& walk) {
   Listing ls;
-  read_listing(fd, ls);
-  const Plan plan(ls);
-  std::vector<Slot> slots(ls.size());
-  plan.run([&](std::size_t, std::size_t i) {
-    const std::string_view entry = ls.name(i);
-    const ShortPath there = here.child(entry);
-    if (there.skipped()) return;
-    const Probe p = probe(fd, ls.c_name(i), ls.entries[i].type);
+  std::vector<Slot> slots;
+  const auto prepare = [&](std::size_t) { slots.resize(ls.size()); };
+  walk_entries(dir, here, walk, ls, prepare, [&](std::size_t, std::size_t i, std::string_view entry,
+                                                 const ShortPath& there, const Probe& p) {
     Slot& s = slots[i];
     if (p.kind == Probe::kFile) {
       s.kind = Slot::kFile;
@@ -334,17 +439,17 @@ Tree tree_in(int fd, std::string name, std::string path, const ShortPath& here, 
       return;
     }
     if (p.kind == Probe::kAbsent) return;
-    Closer closer{p.fd};
     std::string child_name = lossy_utf8(entry);
     std::string child_path = join_path(path, child_name);
     if (p.kind == Probe::kUnlistable) {
       s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), {}), {}});
     } else if (depth == 1) {
-      const DirTotals t = level + 1 < kParallelLevels ? totals_in(p.fd, there, level + 1) : deep_totals(p.fd);
+      const DirTotals t =
+          level + 1 < kParallelLevels ? totals_in(p.folder, there, level + 1, walk) : deep_totals(p.folder, walk);
       s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
     } else {
       s.folder = std::make_unique<Tree>(
-          tree_in(p.fd, std::move(child_name), std::move(child_path), there, level + 1, depth - 1));
+          tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk));
     }
     s.kind = Slot::kFolder;
     s.size = s.folder->node.size;
@@ -405,9 +510,16 @@ std::string node_name(std::string_view path, const std::string& path_text) {
   return last ? lossy_utf8(*last) : path_text;
 }
 
+// A walk's root, opened whatever the budget says: every walk needs its own.
+std::optional<Folder> open_root(const std::string& path) {
+  const int fd = open_waiting(AT_FDCWD, path.c_str());
+  if (fd < 0) return std::nullopt;
+  return Folder::opened(Ticket::forced(), fd);
+}
+
 }  // namespace
 
-bool should_skip(std::string_view path) { return skip_lists::listed(path, skip_lists::kThisPlatform); }
+bool should_skip(std::string_view path) { return skip_lists::listed(path, walk_skip_list()); }
 
 std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   if (should_skip(path) || path.find('\0') != std::string_view::npos) return std::nullopt;
@@ -431,10 +543,11 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
     const DirTotals t = dir_totals(path);
     return Tree{summary_node(std::move(name), std::move(path_text), t), t.cats};
   }
-  const int fd = ::open(raw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Tree{summary_node(std::move(name), std::move(path_text), {}), {}};
-  Closer closer{fd};
-  return walk_isolated([&] { return tree_in(fd, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth); });
+  const auto root = open_root(raw);
+  if (!root) return Tree{summary_node(std::move(name), std::move(path_text), {}), {}};
+  const Walk walk = Walk::start();
+  return walk_isolated(
+      [&] { return tree_in(*root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
 }
 
 DirTotals dir_totals(std::string_view path) {
@@ -448,10 +561,10 @@ DirTotals dir_totals(std::string_view path) {
     t.cats.add_file(last ? category_of(*last) : kOtherCategory, t.size);
     return t;
   }
-  const int fd = ::open(raw.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {};
-  Closer closer{fd};
-  return walk_isolated([&] { return totals_in(fd, ShortPath::of(path), 0); });
+  const auto root = open_root(raw);
+  if (!root) return {};
+  const Walk walk = Walk::start();
+  return walk_isolated([&] { return totals_in(*root, ShortPath::of(path), 0, walk); });
 }
 
 }  // namespace zelvo

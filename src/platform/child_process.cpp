@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/fd.hpp"
 #include "platform/os_error.hpp"
 
 extern char** environ;
@@ -19,29 +20,8 @@ extern char** environ;
 namespace zelvo {
 namespace {
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept {
-    reset(o.release());
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read, write;
+  UniqueFd read, write;
 };
 
 int make_pipe(Pipe& p) {
@@ -187,7 +167,7 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
   ProgramRun run;
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   struct Stream {
-    Fd* fd;
+    UniqueFd* fd;
     std::string* sink;
   } streams[2] = {{&out.read, &run.out}, {&err.read, &run.err}};
   char buf[65536];

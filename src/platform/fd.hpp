@@ -1,5 +1,6 @@
 #pragma once
 // Owns one open file descriptor and closes it once.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <utility>
@@ -30,5 +31,14 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Lets the process keep as many descriptors open as the system allows it: the walks keep a folder
+// open per level on every thread, and are faster for every one they need not reopen by path.
+inline void raise_descriptor_limit() {
+  struct rlimit lim {};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur >= lim.rlim_max) return;
+  lim.rlim_cur = lim.rlim_max;
+  (void)::setrlimit(RLIMIT_NOFILE, &lim);
+}
 
 }  // namespace zelvo

@@ -7,7 +7,7 @@
 #include "app/answers.hpp"
 #include "app/dispatch.hpp"
 #include "disk/scan.hpp"
-#include "fixture.hpp"
+#include "support/walk_fixture.hpp"
 #include "platform/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,22 +58,16 @@ TEST(ScanDirectory, TotalsEqualFindsBlockCountOnAGeneratedTree) {
   TempDir t;
   const std::string root = t / "gen";
   const std::uint64_t entries = make_mixed_tree(t, root);
-  auto find = run_program({"find", root, "-not", "-type", "d", "-printf", "%b\\n"});
-  ASSERT_TRUE(find && find->succeeded());
-  std::uint64_t blocks = 0, files = 0;
-  for (std::size_t pos = 0, nl; (nl = find->out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
-    blocks += std::stoull(find->out.substr(pos, nl - pos));
-    ++files;
-  }
+  const auto [bytes, files] = testing::find_totals(root);
   ASSERT_GT(files, 1000u);
   ASSERT_LT(files, entries);
 
   const DirTotals totals = dir_totals(root);
-  EXPECT_EQ(totals.size, blocks * 512);
+  EXPECT_EQ(totals.size, bytes);
   EXPECT_EQ(totals.file_count, files);
   auto scan = scan_directory(root);
   ASSERT_TRUE(scan);
-  EXPECT_EQ(scan->tree.size, blocks * 512);
+  EXPECT_EQ(scan->tree.size, bytes);
   EXPECT_EQ(scan->tree.file_count, files);
   expect_categories_sum_to_root(*scan);
   for (unsigned i = 0; i < 8; ++i) {

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tbb/task_arena.h>
 
 #include "disk/scan.hpp"
-#include "disk/skip_list.hpp"
+#include "platform/skip_list.hpp"
 #include "disk/tree.hpp"
-#include "fixture.hpp"
+#include "support/walk_fixture.hpp"
 #include "platform/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -72,7 +74,7 @@ TEST(SkipList, ExactWholeTextMatchesOnly) {
   for (const auto& c : cases) {
     EXPECT_EQ(skip_lists::listed(c.path, skip_lists::kMacos), c.macos) << c.path;
     EXPECT_EQ(skip_lists::listed(c.path, skip_lists::kLinux), c.linux_) << c.path;
-    EXPECT_EQ(should_skip(c.path), skip_lists::listed(c.path, skip_lists::kThisPlatform)) << c.path;
+    EXPECT_EQ(should_skip(c.path), skip_lists::listed(c.path, walk_skip_list())) << c.path;
   }
   for (auto list : {std::span<const std::string_view>(skip_lists::kMacos), std::span<const std::string_view>(skip_lists::kLinux)}) {
     for (auto entry : list) EXPECT_LE(entry.size(), skip_lists::kLongestEntry);
@@ -427,6 +429,69 @@ TEST(DirTotals, AChainThousandsOfFoldersDeepWithFewDescriptors) {
     fd = up;
   }
   ::close(fd);
+}
+
+// A binary tree `depth` levels deep whose every leaf is a chain of `chain` folders ending in a
+// file: walks keep a folder open per level on every thread, far more than a lowered limit allows.
+void make_forest(int dirfd, unsigned depth, unsigned chain) {
+  if (depth == 0) {
+    int fd = ::dup(dirfd);
+    for (unsigned i = 0; i < chain; ++i) {
+      ASSERT_EQ(::mkdirat(fd, "c", 0755), 0);
+      const int next = ::openat(fd, "c", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    const int f = ::openat(fd, "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(f, "leaf", 4), 4);
+    ::close(f);
+    ::close(fd);
+    return;
+  }
+  for (const char* side : {"l", "r"}) {
+    ASSERT_EQ(::mkdirat(dirfd, side, 0755), 0);
+    const int fd = ::openat(dirfd, side, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    make_forest(fd, depth - 1, chain);
+    ::close(fd);
+  }
+}
+
+TEST(DirTotals, ExactWhenTheProcessRunsShortOfDescriptors) {
+  TempDir t;
+  const std::string root = t.mkdir("forest");
+  {
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    make_forest(fd, 9, 40);
+    ::close(fd);
+  }
+  const auto expected = testing::find_totals(root);
+  ASSERT_EQ(expected.files, 512u);
+
+  const struct {
+    int threads;
+    rlim_t limit;
+  } cases[] = {{8, 320}, {4, 160}, {8, 64}};
+  for (const auto& c : cases) {
+    struct rlimit old;
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, c.limit);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    DirTotals totals;
+    std::optional<Tree> tree;
+    tbb::task_arena arena(c.threads);
+    arena.execute([&] {
+      totals = dir_totals(root);
+      tree = build_tree(root, 6);
+    });
+    ::setrlimit(RLIMIT_NOFILE, &old);
+
+    EXPECT_EQ(totals.size, expected.bytes) << c.threads << " threads, limit " << c.limit;
+    EXPECT_EQ(totals.file_count, expected.files) << c.threads << " threads, limit " << c.limit;
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->node.size, expected.bytes) << c.threads << " threads, limit " << c.limit;
+    EXPECT_EQ(tree->node.file_count, expected.files) << c.threads << " threads, limit " << c.limit;
+  }
 }
 
 }  // namespace

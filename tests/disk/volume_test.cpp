@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,6 +5,7 @@
 #include <sstream>
 
 #include "disk/volume.hpp"
+#include "platform/listing.hpp"
 #include "platform/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,18 +37,6 @@ TEST(VolumeName, RootTargetsAreComparedAsWritten) {
   }
 }
 
-// Names of `folder` in the order the system lists them.
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(folder.c_str());
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  ::closedir(d);
-  return names;
-}
-
 TEST(VolumeName, MacTakesTheFirstLinkToTheRootUnderVolumes) {
   testing::TempDir volumes;
   EXPECT_EQ(mac_volume_name(volumes / "missing"), "Macintosh HD");
@@ -71,7 +59,7 @@ TEST(VolumeName, MacTakesTheFirstLinkToTheRootUnderVolumes) {
   // Two links to the root: the one listed first wins.
   fs::create_symlink("/", volumes / "Second");
   std::string first;
-  for (const auto& n : listing(volumes.path())) {
+  for (const auto& n : entry_names(volumes.path())) {
     if (n == "Second" || n == "Macintosh SSD \xFF") {
       first = n;
       break;

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/macos/open_commands.hpp"
+#include "platform/macos/open_command.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::macos {

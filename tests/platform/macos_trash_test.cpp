@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/macos/trash_statement.hpp"
+#include "platform/macos/trash_command.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::macos {

@@ -5,7 +5,7 @@
 
 #include "platform/child_process.hpp"
 #include "platform/desktop.hpp"
-#include "platform/macos/open_commands.hpp"
+#include "platform/macos/open_command.hpp"
 #include "platform/paths.hpp"
 
 namespace zelvo::desktop {

@@ -1,5 +1,5 @@
 // The macOS Trash: the Finder moves the item, so it can be put back from the Trash.
-#include "platform/macos/trash_statement.hpp"
+#include "platform/macos/trash_command.hpp"
 #include "platform/trash.hpp"
 
 namespace zelvo {

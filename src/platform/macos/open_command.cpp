@@ -1,4 +1,4 @@
-#include "platform/macos/open_commands.hpp"
+#include "platform/macos/open_command.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 #pragma once
-// The folders a walk never enters, per platform. Both lists are data, built and tested everywhere.
+// The folders a walk never enters. Both platforms' lists are data, built and tested everywhere;
+// Linux and macOS each implement walk_skip_list.
 #include <array>
 #include <span>
 #include <string_view>
@@ -14,12 +15,6 @@ inline constexpr std::array<std::string_view, 6> kMacos = {
 // lives under /home here, so it is walked.
 inline constexpr std::array<std::string_view, 6> kLinux = {"/dev", "/proc", "/sys", "/run", "/media", "/mnt"};
 
-#ifdef __APPLE__
-inline constexpr std::span<const std::string_view> kThisPlatform = kMacos;
-#else
-inline constexpr std::span<const std::string_view> kThisPlatform = kLinux;
-#endif
-
 // The longest entry of either list: no longer path can be skipped.
 inline constexpr std::size_t kLongestEntry = 15;
 
@@ -31,3 +26,10 @@ inline bool listed(std::string_view path, std::span<const std::string_view> list
 }
 
 }  // namespace zelvo::skip_lists
+
+namespace zelvo {
+
+// This platform's list.
+std::span<const std::string_view> walk_skip_list();
+
+}  // namespace zelvo

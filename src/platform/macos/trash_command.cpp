@@ -1,4 +1,4 @@
-#include "platform/macos/trash_statement.hpp"
+#include "platform/macos/trash_command.hpp"
 
 #include <chrono>
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process.hpp"
+
 namespace zelvo::testing {
 
 // Allocated bytes (blocks times 512) of the entry itself, links not followed.
@@ -38,6 +40,22 @@ inline std::vector<std::string> listing_order(const std::string& dir) {
     ::closedir(d);
   }
   return names;
+}
+
+// What find says is below `root`, folders' own blocks left out, as the walks count.
+struct FindTotals {
+  std::uint64_t bytes = 0;
+  std::uint64_t files = 0;
+};
+inline FindTotals find_totals(const std::string& root) {
+  FindTotals t;
+  auto find = run_program({"find", root, "-not", "-type", "d", "-printf", "%b\\n"});
+  if (!find || !find->succeeded()) return {~0ull, ~0ull};
+  for (std::size_t pos = 0, nl; (nl = find->out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+    t.bytes += std::stoull(find->out.substr(pos, nl - pos)) * 512;
+    ++t.files;
+  }
+  return t;
 }
 
 }  // namespace zelvo::testing

@@ -1,0 +1,43 @@
+#pragma once
+// Reading a folder's entries as fast as the system allows. Linux and macOS each implement
+// read_listing.
+#include <dirent.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvo {
+
+// One folder's entries in the order the listing delivered them, "." and ".." left out.
+struct Listing {
+  struct Entry {
+    std::uint32_t offset;
+    std::uint16_t length;
+    unsigned char type;  // DT_* from the listing; DT_UNKNOWN when the file system does not say
+  };
+  std::string names;  // every name NUL-terminated, for the calls relative to the folder
+  std::vector<Entry> entries;
+
+  std::size_t size() const { return entries.size(); }
+  const char* c_name(std::size_t i) const { return names.data() + entries[i].offset; }
+  std::string_view name(std::size_t i) const { return {c_name(i), entries[i].length}; }
+
+  void add(const char* name, unsigned char type) {
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return;
+    const std::size_t len = std::strlen(name);
+    entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint16_t>(len), type});
+    names.append(name, len + 1);
+  }
+};
+
+// Appends the whole listing of the open folder `fd` to `out`. A failure part-way keeps what was
+// read; the descriptor's position is left at the end.
+void read_listing(int fd, Listing& out);
+
+// The entry names of `folder` in listing order; empty when it cannot be listed.
+std::vector<std::string> entry_names(const std::string& folder);
+
+}  // namespace zelvo

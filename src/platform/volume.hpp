@@ -1,0 +1,39 @@
+#pragma once
+// The start-up volume's block counts and display name. Linux and macOS each implement
+// root_volume_blocks and root_volume_name; the macOS way of finding the name is tested everywhere.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvo {
+
+// Block counts as the system reports them, in units of `block_size`.
+struct VolumeBlocks {
+  std::uint64_t block_size = 0;
+  std::uint64_t blocks = 0;
+  std::uint64_t free = 0;       // including the blocks reserved for the system
+  std::uint64_t available = 0;  // to an ordinary user
+};
+
+// The file system of "/", or none when the system does not say.
+std::optional<VolumeBlocks> root_volume_blocks();
+
+// The name a user knows the start-up volume by.
+std::string root_volume_name();
+
+// The macOS way: the first entry, in listing order, of `volumes_folder` (normally "/Volumes")
+// that is a symbolic link whose stored target is "/" as written; else "Macintosh HD".
+std::string mac_volume_name(const std::string& volumes_folder);
+
+// True for a link target that names the root as written: "/", "//", "/./"; never "/.." or a
+// relative target, since nothing is resolved.
+bool is_root_target(std::string_view target);
+
+// The Linux way (Linux builds only): the entry of `by_label_folder` (normally "/dev/disk/by-label") that leads to the
+// block device `device`, with udev's \xNN escapes undone; else "Computer".
+std::string linux_volume_name(const std::string& by_label_folder, dev_t device);
+
+}  // namespace zelvo
