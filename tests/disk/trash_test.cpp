@@ -121,6 +121,42 @@ TEST(DeleteToTrash, FailureTextsNameThePathAsReceived) {
   EXPECT_EQ(empty.error(), "Failed to trash : Could not move to the Trash: the path is empty");
 }
 
+TEST(DeleteToTrash, TheRootReachedThroughALinkIsRefusedAndNothingMoves) {
+  testing::TempDir t;
+  // A link to the top-level folder that holds the fixture: its ".." is the root, which no text
+  // check of the path can see.
+  const fs::path top_level = *++fs::canonical(t.path()).begin();
+  fs::create_directory_symlink(fs::path("/") / top_level, t / "top");
+  for (const std::string& spelling : {t / "top/..", t / "top/../", t / "top/../."}) {
+    int moves = 0;
+    auto got = delete_to_trash({spelling}, [&](std::string_view) -> Result<Done> {
+      ++moves;
+      return Done{};
+    });
+    ASSERT_FALSE(got) << spelling;
+    EXPECT_EQ(got.error(),
+              "Failed to trash " + spelling + ": Could not move to the Trash: the root folder is never moved");
+    EXPECT_EQ(moves, 0) << spelling;
+  }
+  EXPECT_TRUE(fs::is_symlink(t / "top"));
+}
+
+TEST(DeleteToTrash, ALinkToAFolderWrittenWithATrailingSlashIsTheLink) {
+  testing::TempDir t;
+  const std::string folder = t.mkdir("big");
+  const std::string content = t.write("big/data.bin", sized(1 << 20));
+  fs::create_directory_symlink(folder, t / "link");
+  const std::uint64_t link_size = dir_totals(t / "link").size;
+  ASSERT_LT(link_size, dir_totals(folder).size);
+
+  auto got = delete_to_trash({t / "link/"});
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, link_size);
+  EXPECT_TRUE(fs::is_symlink(testing::in_test_trash("link")));
+  EXPECT_FALSE(exists(t / "link"));
+  EXPECT_EQ(fs::file_size(content), 1u << 20);
+}
+
 class DeleteCommand : public testing::CommandTableTest {
  protected:
   Answer call(Json args) { return CommandTableTest::call("delete_to_trash", std::move(args)); }
