@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "answers.hpp"
+#include "support/answers.hpp"
 #include "app/dispatch.hpp"
 
 namespace zelvo {
