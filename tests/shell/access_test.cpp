@@ -123,6 +123,9 @@ TEST(MessageRequest, TextsKindAndRefusals) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), text);
   }
+  EXPECT_EQ(message_request(kMessage, {{"message", "m"}, {"buttons", "Maybe"}}).error(),
+            "invalid args `buttons` for command `plugin:dialog|message`: unknown variant `Maybe`, expected one of "
+            "`Ok`, `OkCancel`, `YesNo`, `YesNoCancel`, `OkCustom`, `OkCancelCustom`, `YesNoCancelCustom`");
   for (const char* buttons : {R"("Maybe")", R"({"OkCancelCustom":["only one"]})", R"({"OkCustom":1})", R"([])",
                               R"({"OkCustom":"a","YesNo":"b"})"}) {
     auto failed = message_request(kMessage, {{"message", "m"}, {"buttons", Json::parse(buttons)}});
