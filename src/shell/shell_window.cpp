@@ -17,7 +17,9 @@ void ShellWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessi
   auto* owner = static_cast<ShellWindow*>(self);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, owner->context_.product_name.c_str());
-  webkit_application_info_set_version(info, 0, 4, 8);
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(owner->context_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   // The driver's browsing context is the one window; there is never a second.
