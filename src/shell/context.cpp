@@ -15,6 +15,7 @@ AppContext build_context(std::span<const PageFile> page_files) {
   window.background[1] = 0x17;
   window.background[2] = 0x19;
   window.start_page = "index.html";
+  window.icon = window_icon_pixels();
   return AppContext{"Zelvo", ZELVO_VERSION, "com.halvery.corvel", std::move(window), PageTable(page_files), access_list()};
 }
 

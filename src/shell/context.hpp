@@ -10,6 +10,12 @@
 
 namespace zelvo {
 
+inline constexpr int kWindowIconSize = 32;
+
+// The product mark at kWindowIconSize pixels square, RGBA rows from the top, not premultiplied.
+// Generated at build time from the page's favicon.
+std::span<const std::uint8_t> window_icon_pixels();
+
 struct WindowConfig {
   std::string label = "main";
   std::string title;
@@ -17,6 +23,7 @@ struct WindowConfig {
   int min_width = 0, min_height = 0;
   std::uint8_t background[3] = {0, 0, 0};  // red, green, blue; opaque
   std::string start_page;                  // a key of the page files, without the leading "/"
+  std::span<const std::uint8_t> icon;      // the default icon of every window, see window_icon_pixels()
 };
 
 struct AppContext {

@@ -126,6 +126,13 @@ void ShellWindow::start() {
   }
 #endif
 
+  // The default of every window, the dialogs too. The pixels are the program's own and outlive
+  // the image.
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.window.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                             kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window_)), "zelvo-main");
   gtk_window_set_title(window_, context_.window.title.c_str());

@@ -63,6 +63,24 @@ TEST(Context, WindowAndIdentity) {
   EXPECT_TRUE(c.pages.find("/" + c.window.start_page));
 }
 
+// The window icon is the product mark: transparent around it, opaque and in colour inside.
+TEST(Context, WindowIconIsTheMarkAs32By32Rgba) {
+  AppContext c = build_context(embedded_page_files());
+  ASSERT_EQ(c.window.icon.size(), 4096u);
+  auto pixel = [&](int x, int y) { return c.window.icon.subspan(static_cast<std::size_t>((y * 32 + x) * 4), 4); };
+  EXPECT_EQ(pixel(0, 0)[3], 0);
+  EXPECT_EQ(pixel(31, 31)[3], 0);
+  EXPECT_EQ(pixel(16, 16)[3], 255);  // the large spark
+  int opaque = 0, pink = 0;
+  for (int i = 0; i < 32 * 32; ++i) {
+    auto p = pixel(i % 32, i / 32);
+    opaque += p[3] == 255;
+    pink += p[3] == 255 && p[0] > 200 && p[2] < 160;
+  }
+  EXPECT_GT(opaque, 300);
+  EXPECT_GT(pink, 100);
+}
+
 // --- the facilities' arguments ---
 
 const std::string kMessage = "plugin:dialog|message";
