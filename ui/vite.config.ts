@@ -13,6 +13,9 @@ export default defineConfig({
   oxc: { jsx: { runtime: 'automatic' } },
   define: { __ZELVO_VERSION__: JSON.stringify(version) },
   build: { outDir: 'dist', emptyOutDir: true },
+  // `npm run dev`: the page for a development build of the application (ZELVO_DEV_SERVER), which
+  // expects it exactly here.
+  server: { host: '127.0.0.1', port: 1420, strictPort: true },
   test: {
     projects: [
       {

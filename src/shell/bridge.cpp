@@ -47,9 +47,9 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value, Web
     answer_to.reject("Malformed command message");
     return TRUE;
   }
-  // Only the page served by the application itself may call anything.
+  // Only the application's own page may call anything.
   const char* at = webkit_web_view_get_uri(owner->view_);
-  if (!at || !is_page_origin(at)) {
+  if (!at || !is_on_origin(owner->context_.page_origin, at)) {
     answer_to.reject(not_allowed_text(name));
     return TRUE;
   }

@@ -3,6 +3,15 @@
 #include "shell/access.hpp"
 
 namespace zelvo {
+namespace {
+
+#ifdef ZELVO_DEV_SERVER
+// Where `npm run dev` in ui/ serves the page (ui/vite.config.ts). Only a development build names
+// it: the product never contacts it.
+constexpr std::string_view kDevServerOrigin = "http://127.0.0.1:1420";
+#endif
+
+}  // namespace
 
 AppContext build_context(std::span<const PageFile> page_files) {
   WindowConfig window;
@@ -14,9 +23,16 @@ AppContext build_context(std::span<const PageFile> page_files) {
   window.background[0] = 0x16;
   window.background[1] = 0x17;
   window.background[2] = 0x19;
-  window.start_page = "index.html";
   window.icon = window_icon_pixels();
-  return AppContext{"Zelvo", ZELVO_VERSION, "com.halvery.corvel", std::move(window), PageTable(page_files), access_list()};
+#ifdef ZELVO_DEV_SERVER
+  std::string origin(kDevServerOrigin);
+  window.start_page = "";
+#else
+  std::string origin(kEmbeddedPageOrigin);
+  window.start_page = "index.html";
+#endif
+  return AppContext{"Zelvo",          ZELVO_VERSION,          "com.halvery.corvel", std::move(origin),
+                    std::move(window), PageTable(page_files), access_list()};
 }
 
 }  // namespace zelvo

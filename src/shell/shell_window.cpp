@@ -110,15 +110,18 @@ void ShellWindow::start() {
 
   // In memory only: the application keeps no files of its own.
   WebKitWebContext* web = webkit_web_context_new_ephemeral();
-  webkit_web_context_register_uri_scheme(web, "zelvo", on_scheme_request, this, nullptr);
   // Nothing is saved to disk, not even a link picked from the context menu.
   g_signal_connect(web, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
                      webkit_download_cancel(download);
                    }),
                    nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "zelvo");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelvo");
+  // A development build's page comes from its server: then the scheme is not there at all.
+  if (context_.page_origin == kEmbeddedPageOrigin) {
+    webkit_web_context_register_uri_scheme(web, "zelvo", on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "zelvo");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zelvo");
+  }
 #ifdef ZELVO_AUTOMATION
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
@@ -159,7 +162,7 @@ void ShellWindow::start() {
   install_shortcuts();
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  std::string start = std::string(kPageOrigin) + "/" + context_.window.start_page;
+  std::string start = context_.page_origin + "/" + context_.window.start_page;
   webkit_web_view_load_uri(view_, start.c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));

@@ -38,11 +38,23 @@ TEST(OpenerScope, PlainCaseSensitivePrefixes) {
 TEST(PageOrigin, OnlyZelvoLocalhost) {
   for (const char* url : {"zelvo://localhost", "zelvo://localhost/", "zelvo://localhost/index.html?x#y",
                           "zelvo://localhost?x", "zelvo://localhost#x"}) {
-    EXPECT_TRUE(is_page_origin(url)) << url;
+    EXPECT_TRUE(is_on_origin(kEmbeddedPageOrigin, url)) << url;
   }
   for (const char* url : {"zelvo://localhost:8080/", "zelvo://localhost.evil/", "zelvo://other/",
                           "https://localhost/", "about:blank", "file:///index.html", ""}) {
-    EXPECT_FALSE(is_page_origin(url)) << url;
+    EXPECT_FALSE(is_on_origin(kEmbeddedPageOrigin, url)) << url;
+  }
+}
+
+// A development build's origin is held to its port as the embedded one is to its host.
+TEST(PageOrigin, ADevelopmentServerOnlyOnItsOwnPort) {
+  constexpr std::string_view dev = "http://127.0.0.1:1420";
+  for (const char* url : {"http://127.0.0.1:1420", "http://127.0.0.1:1420/", "http://127.0.0.1:1420/src/main.tsx?t=1"}) {
+    EXPECT_TRUE(is_on_origin(dev, url)) << url;
+  }
+  for (const char* url : {"http://127.0.0.1:14200/", "http://127.0.0.1:1420.evil/", "http://127.0.0.1/",
+                          "http://localhost:1420/", "https://127.0.0.1:1420/", "zelvo://localhost/"}) {
+    EXPECT_FALSE(is_on_origin(dev, url)) << url;
   }
 }
 
@@ -60,7 +72,13 @@ TEST(Context, WindowAndIdentity) {
   EXPECT_EQ(c.window.background[0], 22);
   EXPECT_EQ(c.window.background[1], 23);
   EXPECT_EQ(c.window.background[2], 25);
+#ifdef ZELVO_DEV_SERVER
+  EXPECT_EQ(c.page_origin, "http://127.0.0.1:1420");
+  EXPECT_EQ(c.window.start_page, "");
+#else
+  EXPECT_EQ(c.page_origin, "zelvo://localhost");
   EXPECT_TRUE(c.pages.find("/" + c.window.start_page));
+#endif
 }
 
 // The window icon is the product mark: transparent around it, opaque and in colour inside.
