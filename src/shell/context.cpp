@@ -31,8 +31,15 @@ AppContext build_context(std::span<const PageFile> page_files) {
   std::string origin(kEmbeddedPageOrigin);
   window.start_page = "index.html";
 #endif
-  return AppContext{"Zelvo",          ZELVO_VERSION,          "com.halvery.corvel", std::move(origin),
-                    std::move(window), PageTable(page_files), access_list()};
+  return AppContext{
+      .product_name = "Zelvo",
+      .version = ZELVO_VERSION,
+      .identifier = "com.halvery.corvel",
+      .page_origin = std::move(origin),
+      .window = std::move(window),
+      .pages = PageTable(page_files),
+      .access_list = access_list(),
+  };
 }
 
 }  // namespace zelvo
