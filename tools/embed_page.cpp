@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "generated_source.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,12 +88,7 @@ int main(int argc, char** argv) {
     plain_total += plain.size();
     packed_total += size;
     src += "// " + c_string(keys[i]) + ": " + std::to_string(plain.size()) + " bytes\n";
-    src += "const std::uint8_t file" + std::to_string(i) + "[] = {";
-    for (std::size_t b = 0; b < size; ++b) {
-      if (b % 20 == 0) src += "\n   ";
-      src += " " + std::to_string(packed[b]) + ",";
-    }
-    src += "\n};\n\n";
+    src += zelvo::tools::c_array("file" + std::to_string(i), std::span(packed.data(), size)) + "\n";
   }
   src += "const PageFile files[] = {\n";
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -100,18 +97,10 @@ int main(int argc, char** argv) {
   }
   src += "};\n\n}  // namespace\n\nstd::span<const PageFile> embedded_page_files() { return files; }\n\n}  // namespace zelvo\n";
 
-  fs::path out = argv[2];
-  fs::path tmp = out;
-  tmp += ".tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    o << src;
-    if (!o) {
-      std::fprintf(stderr, "embed_page: cannot write %s\n", tmp.c_str());
-      return 1;
-    }
+  if (!zelvo::tools::write_whole_file(argv[2], src)) {
+    std::fprintf(stderr, "embed_page: cannot write %s\n", argv[2]);
+    return 1;
   }
-  fs::rename(tmp, out);
   std::printf("embed_page: %zu files, %zu bytes compressed to %zu\n", keys.size(), plain_total, packed_total);
   return 0;
 }

@@ -1,4 +1,8 @@
+import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vitest/config';
+
+// The product's version, from the repository's one VERSION file (the native side reads it too).
+const version = readFileSync(new URL('../VERSION', import.meta.url), 'utf8').trim();
 
 // Dates in the page tests are written in a pinned time zone.
 process.env.TZ = 'UTC';
@@ -7,7 +11,11 @@ export default defineConfig({
   // Relative asset paths keep the page working wherever the shell serves it from.
   base: './',
   oxc: { jsx: { runtime: 'automatic' } },
+  define: { __ZELVO_VERSION__: JSON.stringify(version) },
   build: { outDir: 'dist', emptyOutDir: true },
+  // `npm run dev`: the page for a development build of the application (ZELVO_DEV_SERVER), which
+  // expects it exactly here.
+  server: { host: '127.0.0.1', port: 1420, strictPort: true },
   test: {
     projects: [
       {

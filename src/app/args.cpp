@@ -6,7 +6,6 @@
 namespace zelvo {
 namespace {
 
-
 std::string float_text(double d) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
@@ -15,11 +14,26 @@ std::string float_text(double d) {
   return s;
 }
 
-std::string mismatch(const Json& v, std::string_view expected) {
+}  // namespace
+
+std::string type_mismatch(const Json& v, std::string_view expected) {
   return "invalid type: " + describe_json(v) + ", expected " + std::string(expected);
 }
 
-}  // namespace
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+  std::string text = "unknown variant `" + std::string(name) + "`, expected one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text.append(i ? ", `" : "`").append(names[i]).push_back('`');
+  }
+  return text;
+}
+
+const Json* given_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
 
 std::string describe_json(const Json& v) {
   switch (v.type()) {
@@ -42,7 +56,7 @@ void Args::fail(std::string_view key, const std::string& description) const {
   throw ArgError("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + description);
 }
 
-const Json& Args::value_of(std::string_view key) const {
+const Json& Args::value(std::string_view key) const {
   const Json* object = std::get_if<Json>(&payload_);
   if (!object) {
     fail(key, "command " + command_ + " expected a value for key " + std::string(key) +
@@ -56,8 +70,8 @@ const Json& Args::value_of(std::string_view key) const {
 }
 
 std::string Args::text(std::string_view key) const {
-  const Json& v = value_of(key);
-  if (!v.is_string()) fail(key, mismatch(v, "a string"));
+  const Json& v = value(key);
+  if (!v.is_string()) fail(key, type_mismatch(v, "a string"));
   return v.get<std::string>();
 }
 
@@ -68,12 +82,12 @@ std::string Args::path(std::string_view key) const {
 }
 
 std::vector<std::string> Args::texts(std::string_view key) const {
-  const Json& v = value_of(key);
-  if (!v.is_array()) fail(key, mismatch(v, "a sequence"));
+  const Json& v = value(key);
+  if (!v.is_array()) fail(key, type_mismatch(v, "a sequence"));
   std::vector<std::string> out;
   out.reserve(v.size());
   for (const Json& item : v) {
-    if (!item.is_string()) fail(key, mismatch(item, "a string"));
+    if (!item.is_string()) fail(key, type_mismatch(item, "a string"));
     out.push_back(item.get<std::string>());
   }
   return out;
@@ -88,13 +102,26 @@ std::vector<std::string> Args::paths(std::string_view key) const {
 }
 
 bool Args::boolean(std::string_view key) const {
-  const Json& v = value_of(key);
-  if (!v.is_boolean()) fail(key, mismatch(v, "a boolean"));
+  const Json& v = value(key);
+  if (!v.is_boolean()) fail(key, type_mismatch(v, "a boolean"));
   return v.get<bool>();
 }
 
+bool Args::given(std::string_view key) const {
+  const Json* object = std::get_if<Json>(&payload_);
+  return object && given_member(*object, key);
+}
+
+std::size_t Args::choice(std::string_view key, std::span<const std::string_view> names) const {
+  std::string name = text(key);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return i;
+  }
+  fail(key, unknown_variant(name, names));
+}
+
 std::uint32_t Args::u32(std::string_view key) const {
-  const Json& v = value_of(key);
+  const Json& v = value(key);
   constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
   if (v.is_number_unsigned()) {
     if (v.get<std::uint64_t>() > kMax) fail(key, "invalid value: " + describe_json(v) + ", expected u32");
@@ -107,7 +134,7 @@ std::uint32_t Args::u32(std::string_view key) const {
     }
     return static_cast<std::uint32_t>(n);
   }
-  fail(key, mismatch(v, "u32"));
+  fail(key, type_mismatch(v, "u32"));
 }
 
 }  // namespace zelvo

@@ -1,22 +1,22 @@
-// The table of native commands. A command appears here once its subsystem exists.
+// The table of native commands. A command appears here once its subsystem exists; each is
+// `<command>_command` in its subsystem's command file.
 #include "app/command.hpp"
+#include "app/disk_commands.hpp"
 #include "app/platform_commands.hpp"
-#include "app/scan_commands.hpp"
-#include "app/trash_commands.hpp"
 
 namespace zelvo {
 
 std::span<const Command> command_table() {
   static const Command table[] = {
-      {"home_dir", home_dir},
-      {"platform", platform},
-      {"disk_stats", disk_stats_command},
-      {"is_translocated", is_translocated},
-      {"reveal_in_finder", reveal_in_finder},
-      {"has_full_disk_access", has_full_disk_access},
-      {"open_full_disk_access_settings", open_full_disk_access_settings},
-      {"scan_directory", nullptr, scan_directory_command, "Scan task failed: "},
-      {"delete_to_trash", nullptr, delete_to_trash_command, "Delete task failed: "},
+      {.name = "home_dir", .quick = home_dir_command},
+      {.name = "platform", .quick = platform_command},
+      {.name = "disk_stats", .quick = disk_stats_command},
+      {.name = "is_translocated", .quick = is_translocated_command},
+      {.name = "reveal_in_finder", .quick = reveal_in_finder_command},
+      {.name = "has_full_disk_access", .quick = has_full_disk_access_command},
+      {.name = "open_full_disk_access_settings", .quick = open_full_disk_access_settings_command},
+      {.name = "scan_directory", .async = scan_directory_command, .failure_prefix = "Scan task failed: "},
+      {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
   };
   return table;
 }

@@ -1,18 +1,30 @@
 #include "app/dispatch.hpp"
 
+#include <exception>
+
 namespace zelvo {
 namespace {
+
+// What a call is answered when its command throws: a bad argument with its own text, anything else
+// with the command's prefix.
+Answer failure_answer(const Command& command, std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ArgError& e) {
+    return Answer::reject(e.what());
+  } catch (const std::exception& e) {
+    return Answer::reject(std::string(command.failure_prefix) + e.what());
+  } catch (...) {
+    return Answer::reject(std::string(command.failure_prefix) + "unknown failure");
+  }
+}
 
 asio::awaitable<void> run_task(const Command& command, Call call, SharedState& state) {
   Answer answer;
   try {
     answer = co_await command.async(Args(call.name, std::move(call.args)), state);
-  } catch (const ArgError& e) {
-    answer = Answer::reject(e.what());
-  } catch (const std::exception& e) {
-    answer = Answer::reject(std::string(command.failure_prefix) + e.what());
   } catch (...) {
-    answer = Answer::reject(std::string(command.failure_prefix) + "unknown failure");
+    answer = failure_answer(command, std::current_exception());
   }
   call.reply.answer(std::move(answer));
 }
@@ -35,12 +47,8 @@ bool CommandHandler::operator()(Call& call) {
     Answer answer;
     try {
       answer = command->quick(Args(call.name, std::move(call.args)));
-    } catch (const ArgError& e) {
-      answer = Answer::reject(e.what());
-    } catch (const std::exception& e) {
-      answer = Answer::reject(std::string(command->failure_prefix) + e.what());
     } catch (...) {
-      answer = Answer::reject(std::string(command->failure_prefix) + "unknown failure");
+      answer = failure_answer(*command, std::current_exception());
     }
     call.reply.answer(std::move(answer));
     return true;

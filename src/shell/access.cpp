@@ -33,12 +33,7 @@ bool in_opener_scope(std::string_view url) {
   return std::any_of(std::begin(kScope), std::end(kScope), [&](std::string_view p) { return url.starts_with(p); });
 }
 
-}  // namespace zelvo
-
-namespace zelvo {
-
-bool is_page_origin(std::string_view url) {
-  constexpr std::string_view origin = "zelvo://localhost";
+bool is_on_origin(std::string_view origin, std::string_view url) {
   if (!url.starts_with(origin)) return false;
   url.remove_prefix(origin.size());
   return url.empty() || url.front() == '/' || url.front() == '?' || url.front() == '#';

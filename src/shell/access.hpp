@@ -22,11 +22,8 @@ std::string not_allowed_text(std::string_view name);
 // The opener's scope: "mailto:*", "tel:*", "http://*", "https://*", as plain case-sensitive text.
 bool in_opener_scope(std::string_view url);
 
-}  // namespace zelvo
-
-namespace zelvo {
-
-// Whether a URL lies on the page's own origin, zelvo://localhost (no other host, no port).
-bool is_page_origin(std::string_view url);
+// Whether a URL lies on `origin` (scheme, host and port, no trailing "/"): no other host, no
+// other port.
+bool is_on_origin(std::string_view origin, std::string_view url);
 
 }  // namespace zelvo

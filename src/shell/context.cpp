@@ -3,6 +3,15 @@
 #include "shell/access.hpp"
 
 namespace zelvo {
+namespace {
+
+#ifdef ZELVO_DEV_SERVER
+// Where `npm run dev` in ui/ serves the page (ui/vite.config.ts). Only a development build names
+// it: the product never contacts it.
+constexpr std::string_view kDevServerOrigin = "http://127.0.0.1:1420";
+#endif
+
+}  // namespace
 
 AppContext build_context(std::span<const PageFile> page_files) {
   WindowConfig window;
@@ -14,8 +23,23 @@ AppContext build_context(std::span<const PageFile> page_files) {
   window.background[0] = 0x16;
   window.background[1] = 0x17;
   window.background[2] = 0x19;
+  window.icon = window_icon_pixels();
+#ifdef ZELVO_DEV_SERVER
+  std::string origin(kDevServerOrigin);
+  window.start_page = "";
+#else
+  std::string origin(kEmbeddedPageOrigin);
   window.start_page = "index.html";
-  return AppContext{"Zelvo", "0.4.8", "com.halvery.corvel", std::move(window), PageTable(page_files), access_list()};
+#endif
+  return AppContext{
+      .product_name = "Zelvo",
+      .version = ZELVO_VERSION,
+      .identifier = "com.halvery.corvel",
+      .page_origin = std::move(origin),
+      .window = std::move(window),
+      .pages = PageTable(page_files),
+      .access_list = access_list(),
+  };
 }
 
 }  // namespace zelvo

@@ -6,19 +6,14 @@
 namespace zelvo {
 namespace {
 
-Error invalid(const std::string& command, std::string_view key, const std::string& description) {
-  return Error{"invalid args `" + std::string(key) + "` for command `" + command + "`: " + description};
-}
-
-const Json* present(const Json& args, std::string_view key) {
-  if (!args.is_object()) return nullptr;
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::string type_error(const Json& v, std::string_view expected) {
-  return "invalid type: " + describe_json(v) + ", expected " + std::string(expected);
+// Args rejects a bad argument by throwing; a facility answers the same text as its error.
+template <class T, class F>
+Result<T> decode_or_error(F&& decode) {
+  try {
+    return decode();
+  } catch (const ArgError& e) {
+    return Error{e.what()};
+  }
 }
 
 std::optional<std::vector<std::string>> strings_of(const Json& v, std::size_t n) {
@@ -31,22 +26,28 @@ std::optional<std::vector<std::string>> strings_of(const Json& v, std::size_t n)
   return out;
 }
 
-Result<std::vector<MessageButton>> buttons_of(const std::string& command, const Json* v) {
+constexpr std::string_view kKindNames[] = {"info", "warning", "error"};
+constexpr MessageKind kKinds[] = {MessageKind::info, MessageKind::warning, MessageKind::error};
+
+constexpr std::string_view kButtonChoices[] = {"Ok",       "OkCancel",       "YesNo",
+                                               "YesNoCancel", "OkCustom", "OkCancelCustom",
+                                               "YesNoCancelCustom"};
+
+std::vector<MessageButton> buttons_of(const Args& args) {
   using Buttons = std::vector<MessageButton>;
-  if (!v) return Buttons{{"OK", "Ok"}};
-  if (v->is_string()) {
-    const auto& name = v->get_ref<const std::string&>();
+  if (!args.given("buttons")) return Buttons{{"OK", "Ok"}};
+  const Json& v = args.value("buttons");
+  if (v.is_string()) {
+    const auto& name = v.get_ref<const std::string&>();
     if (name == "Ok") return Buttons{{"OK", "Ok"}};
     if (name == "OkCancel") return Buttons{{"OK", "Ok"}, {"Cancel", "Cancel"}};
     if (name == "YesNo") return Buttons{{"Yes", "Yes"}, {"No", "No"}};
     if (name == "YesNoCancel") return Buttons{{"Yes", "Yes"}, {"No", "No"}, {"Cancel", "Cancel"}};
-    return invalid(command, "buttons",
-                   "unknown variant `" + name + "`, expected one of `Ok`, `OkCancel`, `YesNo`, `YesNoCancel`, "
-                   "`OkCustom`, `OkCancelCustom`, `YesNoCancelCustom`");
+    args.fail("buttons", unknown_variant(name, kButtonChoices));
   }
-  if (v->is_object() && v->size() == 1) {
-    const std::string& variant = v->begin().key();
-    const Json& labels = v->begin().value();
+  if (v.is_object() && v.size() == 1) {
+    const std::string& variant = v.begin().key();
+    const Json& labels = v.begin().value();
     std::optional<std::vector<std::string>> texts;
     if (variant == "OkCustom" && labels.is_string()) {
       texts = std::vector<std::string>{labels.get<std::string>()};
@@ -61,68 +62,55 @@ Result<std::vector<MessageButton>> buttons_of(const std::string& command, const 
       return out;
     }
   }
-  return invalid(command, "buttons", type_error(*v, "a button choice"));
+  args.fail("buttons", type_mismatch(v, "a button choice"));
 }
 
 }  // namespace
 
 Result<OpenDialogRequest> open_dialog_request(const std::string& command, const Json& args) {
-  OpenDialogRequest r;
-  const Json* options = present(args, "options");
-  if (!options) return r;
-  if (!options->is_object()) return invalid(command, "options", type_error(*options, "struct OpenDialogOptions"));
-  for (auto [key, field] : {std::pair{"directory", &r.directory}, std::pair{"multiple", &r.multiple}}) {
-    const Json* v = present(*options, key);
-    if (!v) continue;
-    if (!v->is_boolean()) return invalid(command, "options", type_error(*v, "a boolean"));
-    *field = v->get<bool>();
-  }
-  return r;
+  return decode_or_error<OpenDialogRequest>([&] {
+    Args a(command, args);
+    OpenDialogRequest r;
+    if (!a.given("options")) return r;
+    const Json& options = a.value("options");
+    if (!options.is_object()) a.fail("options", type_mismatch(options, "struct OpenDialogOptions"));
+    for (auto [key, field] : {std::pair{"directory", &r.directory}, std::pair{"multiple", &r.multiple}}) {
+      const Json* v = given_member(options, key);
+      if (!v) continue;
+      if (!v->is_boolean()) a.fail("options", type_mismatch(*v, "a boolean"));
+      *field = v->get<bool>();
+    }
+    return r;
+  });
 }
 
 Result<MessageRequest> message_request(const std::string& command, const Json& args) {
-  MessageRequest r;
-  try {
-    Args decoded(command, args);
-    r.message = decoded.text("message");
-    if (present(args, "title")) r.title = decoded.text("title");
-    if (present(args, "kind")) {
-      std::string kind = decoded.text("kind");
-      if (kind == "info") {
-        r.kind = MessageKind::info;
-      } else if (kind == "warning") {
-        r.kind = MessageKind::warning;
-      } else if (kind == "error") {
-        r.kind = MessageKind::error;
-      } else {
-        return invalid(command, "kind", "unknown variant `" + kind + "`, expected one of `info`, `warning`, `error`");
-      }
-    }
-  } catch (const ArgError& e) {
-    return Error{e.what()};
-  }
-  auto buttons = buttons_of(command, present(args, "buttons"));
-  if (!buttons) return Error{buttons.error()};
-  r.buttons = std::move(*buttons);
-  // Closing the box counts as the last button (Cancel, No, or the custom cancel label).
-  r.cancel_answer = r.buttons.back().answer;
-  return r;
+  return decode_or_error<MessageRequest>([&] {
+    Args a(command, args);
+    MessageRequest r;
+    r.message = a.text("message");
+    if (a.given("title")) r.title = a.text("title");
+    if (a.given("kind")) r.kind = kKinds[a.choice("kind", kKindNames)];
+    r.buttons = buttons_of(a);
+    // Closing the box counts as the last button (Cancel, No, or the custom cancel label).
+    r.cancel_answer = r.buttons.back().answer;
+    return r;
+  });
 }
 
 Result<OpenUrlRequest> open_url_request(const std::string& command, const Json& args) {
-  OpenUrlRequest r;
-  try {
-    r.url = Args(command, args).text("url");
-  } catch (const ArgError& e) {
-    return Error{e.what()};
-  }
-  // Naming the program would let the page choose what runs; only the system's default handler.
-  if (const Json* with = present(args, "with")) {
-    std::string program = with->is_string() ? with->get<std::string>() : json_text(*with);
-    return Error{"Not allowed to open url " + r.url + " with " + program};
-  }
-  if (!in_opener_scope(r.url)) return Error{"Not allowed to open url " + r.url};
-  return r;
+  return decode_or_error<OpenUrlRequest>([&]() -> Result<OpenUrlRequest> {
+    Args a(command, args);
+    OpenUrlRequest r{a.text("url")};
+    // Naming the program would let the page choose what runs; only the system's default handler.
+    if (a.given("with")) {
+      const Json& with = a.value("with");
+      std::string program = with.is_string() ? with.get<std::string>() : json_text(with);
+      return Error{"Not allowed to open url " + r.url + " with " + program};
+    }
+    if (!in_opener_scope(r.url)) return Error{"Not allowed to open url " + r.url};
+    return r;
+  });
 }
 
 }  // namespace zelvo

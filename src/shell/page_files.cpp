@@ -87,8 +87,8 @@ std::optional<std::span<const std::uint8_t>> PageTable::find(std::string_view ke
 std::string request_path(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
   std::string_view path;
-  if (url.starts_with(kPageOrigin)) {
-    path = url.substr(kPageOrigin.size());
+  if (url.starts_with(kEmbeddedPageOrigin)) {
+    path = url.substr(kEmbeddedPageOrigin.size());
     // "zelvo://localhostile/…" is another host, not a path of ours.
     if (!path.empty() && path.front() != '/') path = {};
   }

@@ -9,7 +9,8 @@
 
 namespace zelvo {
 
-inline constexpr std::string_view kPageOrigin = "zelvo://localhost";
+// The program's own scheme, from which the embedded page is served.
+inline constexpr std::string_view kEmbeddedPageOrigin = "zelvo://localhost";
 
 struct PageFile {
   std::string_view key;  // path inside the page's build output, with a leading "/"

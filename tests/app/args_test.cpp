@@ -82,5 +82,22 @@ TEST(ArgsMissing, KeyAbsentNonObjectAndBytes) {
             "for key path but the IPC call used a bytes payload");
 }
 
+TEST(ArgsOptional, NullIsNotGivenAndChoicesNameTheirVariants) {
+  Args args("plugin:dialog|message", Json::parse(R"({"title":null,"kind":"warning","other":"fatal"})"));
+  EXPECT_FALSE(args.given("title"));
+  EXPECT_FALSE(args.given("absent"));
+  EXPECT_TRUE(args.given("kind"));
+  EXPECT_FALSE(Args("x", std::vector<std::uint8_t>{1}).given("kind"));
+  EXPECT_FALSE(Args("x", Json::array({"kind"})).given("kind"));
+
+  constexpr std::string_view kinds[] = {"info", "warning", "error"};
+  EXPECT_EQ(args.choice("kind", kinds), 1u);
+  EXPECT_EQ(failure([&] { args.choice("other", kinds); }),
+            "invalid args `other` for command `plugin:dialog|message`: unknown variant `fatal`, expected one of "
+            "`info`, `warning`, `error`");
+  EXPECT_EQ(failure([&] { args.choice("title", kinds); }),
+            "invalid args `title` for command `plugin:dialog|message`: invalid type: null, expected a string");
+}
+
 }  // namespace
 }  // namespace zelvo

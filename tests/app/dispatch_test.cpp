@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "answers.hpp"
+#include "support/answers.hpp"
 #include "app/dispatch.hpp"
 
 namespace zelvo {
@@ -67,15 +67,22 @@ asio::awaitable<Answer> reads_two(Args args, SharedState&) {
 
 Answer quick_echo(const Args& args) { return Answer::fulfil(args.text("v")); }
 Answer quick_fails(const Args&) { return Answer::reject("Could not do it"); }
+Answer quick_throws(const Args&) { throw std::runtime_error("no such volume"); }
+asio::awaitable<Answer> throws_anything(Args, SharedState&) {
+  throw 42;
+  co_return Answer::fulfil("unreachable");
+}
 
 const Command kTestTable[] = {
-    {"slow", nullptr, slow, "Slow task failed: "},
-    {"gathers", nullptr, gathers, "Gather failed: "},
-    {"waits_for_second", nullptr, waits_for_second, "Wait failed: "},
-    {"throws_in_pool", nullptr, throws_in_pool, "Scan task failed: "},
-    {"reads_two", nullptr, reads_two, "Reads failed: "},
-    {"quick_echo", quick_echo},
-    {"quick_fails", quick_fails},
+    {.name = "slow", .async = slow, .failure_prefix = "Slow task failed: "},
+    {.name = "gathers", .async = gathers, .failure_prefix = "Gather failed: "},
+    {.name = "waits_for_second", .async = waits_for_second, .failure_prefix = "Wait failed: "},
+    {.name = "throws_in_pool", .async = throws_in_pool, .failure_prefix = "Scan task failed: "},
+    {.name = "reads_two", .async = reads_two, .failure_prefix = "Reads failed: "},
+    {.name = "quick_echo", .quick = quick_echo},
+    {.name = "quick_fails", .quick = quick_fails},
+    {.name = "quick_throws", .quick = quick_throws, .failure_prefix = "Volume failed: "},
+    {.name = "throws_anything", .async = throws_anything, .failure_prefix = "Odd task failed: "},
 };
 
 class DispatchTest : public ::testing::Test {
@@ -162,6 +169,15 @@ TEST_F(DispatchTest, AnExceptionInTheWorkIsAnsweredOnceWithThePrefix) {
   ASSERT_EQ(answers.count(), 1u);
   EXPECT_FALSE(got[0].second.ok);
   EXPECT_EQ(got[0].second.error, "Scan task failed: disk vanished");
+}
+
+TEST_F(DispatchTest, QuickAndAsynchronousFailuresAreAnsweredAlike) {
+  EXPECT_TRUE(dispatch("quick_throws"));
+  ASSERT_EQ(answers.count(), 1u) << "a quick command that throws is still answered at once";
+  EXPECT_TRUE(dispatch("throws_anything"));
+  auto got = answers.wait_for(2);
+  EXPECT_EQ(got[0].second.error, "Volume failed: no such volume");
+  EXPECT_EQ(got[1].second.error, "Odd task failed: unknown failure");
 }
 
 TEST(Reply, DroppedUnansweredRejectsExactlyOnce) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "answers.hpp"
+#include "support/answers.hpp"
 #include "app/dispatch.hpp"
 #include "app/platform_commands.hpp"
 #include "support/temp_dir.hpp"

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "app/answers.hpp"
+#include "support/answers.hpp"
 #include "app/dispatch.hpp"
 #include "disk/scan.hpp"
 #include "support/walk_fixture.hpp"

@@ -1,7 +1,7 @@
 // The commands as the page calls them, through the real table and dispatch.
 #include <gtest/gtest.h>
 
-#include "../app/answers.hpp"
+#include "support/answers.hpp"
 #include "app/dispatch.hpp"
 #include "disk/volume.hpp"
 

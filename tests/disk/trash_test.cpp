@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../app/answers.hpp"
+#include "support/answers.hpp"
 #include "app/dispatch.hpp"
 #include "disk/trash.hpp"
 #include "disk/tree.hpp"

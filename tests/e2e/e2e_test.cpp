@@ -9,6 +9,7 @@
 
 #include "e2e/harness.hpp"
 #include "platform/child_process.hpp"
+#include "shell/context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::e2e {
@@ -144,6 +145,28 @@ TEST_F(App, ThePageNeverGetsLessThanTheMinimumSize) {
   viewport = wd().execute("return [innerWidth, innerHeight];");
   EXPECT_GE(viewport[0].get<int>(), 900) << viewport;
   EXPECT_GE(viewport[1].get<int>(), 600) << viewport;
+}
+
+TEST_F(App, TheWindowCarriesTheProductMarkAsItsIcon) {
+  std::vector<std::uint32_t> icons = window_icons(session_->x->display(), "Zelvo");
+  ASSERT_FALSE(icons.empty()) << "no _NET_WM_ICON on the window";
+  auto mark = window_icon_pixels();
+  std::vector<std::uint32_t> expected;
+  for (std::size_t i = 0; i + 3 < mark.size(); i += 4) {
+    expected.push_back(std::uint32_t{mark[i + 3]} << 24 | std::uint32_t{mark[i]} << 16 | std::uint32_t{mark[i + 1]} << 8 |
+                       mark[i + 2]);
+  }
+  bool seen = false;
+  for (std::size_t at = 0; at + 2 <= icons.size();) {
+    std::size_t width = icons[at], height = icons[at + 1], pixels = width * height;
+    ASSERT_LE(at + 2 + pixels, icons.size()) << "a cut image";
+    if (width == 32 && height == 32) {
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), icons.begin() + static_cast<long>(at) + 2));
+      seen = true;
+    }
+    at += 2 + pixels;
+  }
+  EXPECT_TRUE(seen) << "no 32 by 32 image among " << icons.size() << " values";
 }
 
 void expect_clean_exit(Process& app) {

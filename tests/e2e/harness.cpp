@@ -1,5 +1,6 @@
 #include "e2e/harness.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -287,6 +288,39 @@ void press_with_control(const std::string& display, char letter) {
   XTestFakeKeyEvent(x, control, False, CurrentTime);
   XFlush(x);
   XCloseDisplay(x);
+}
+
+std::vector<std::uint32_t> window_icons(const std::string& display, const std::string& title) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  Atom icon = XInternAtom(x, "_NET_WM_ICON", False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<std::uint32_t> found;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && found.empty(); ++i) {
+      char* name = nullptr;
+      bool named = XFetchName(x, children[i], &name) && name && title == name;
+      if (name) XFree(name);
+      if (!named) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, children[i], icon, 0, 1 << 24, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data && format == 32) {
+        // Xlib hands 32-bit items as longs, which the writer may have sign-extended.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long k = 0; k < items; ++k) found.push_back(static_cast<std::uint32_t>(values[k] & 0xffffffffu));
+      }
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(x);
+  return found;
 }
 
 AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -92,6 +93,11 @@ std::string base64_decode(const std::string& text);
 // (WebDriver's key actions go to the web view directly and never reach the window's shortcuts).
 // No window manager runs, so the pointer is moved over the window first: focus follows it.
 void press_with_control(const std::string& display, char letter);
+
+// The _NET_WM_ICON property of the top-level window named `title`: one image after another, each
+// its width, its height and that many ARGB pixels, one value each. Empty when no such window
+// carries one.
+std::vector<std::uint32_t> window_icons(const std::string& display, const std::string& title);
 
 // One running application for a test: Xvfb, the automation build under a D-Bus session of its
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end

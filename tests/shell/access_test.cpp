@@ -38,11 +38,23 @@ TEST(OpenerScope, PlainCaseSensitivePrefixes) {
 TEST(PageOrigin, OnlyZelvoLocalhost) {
   for (const char* url : {"zelvo://localhost", "zelvo://localhost/", "zelvo://localhost/index.html?x#y",
                           "zelvo://localhost?x", "zelvo://localhost#x"}) {
-    EXPECT_TRUE(is_page_origin(url)) << url;
+    EXPECT_TRUE(is_on_origin(kEmbeddedPageOrigin, url)) << url;
   }
   for (const char* url : {"zelvo://localhost:8080/", "zelvo://localhost.evil/", "zelvo://other/",
                           "https://localhost/", "about:blank", "file:///index.html", ""}) {
-    EXPECT_FALSE(is_page_origin(url)) << url;
+    EXPECT_FALSE(is_on_origin(kEmbeddedPageOrigin, url)) << url;
+  }
+}
+
+// A development build's origin is held to its port as the embedded one is to its host.
+TEST(PageOrigin, ADevelopmentServerOnlyOnItsOwnPort) {
+  constexpr std::string_view dev = "http://127.0.0.1:1420";
+  for (const char* url : {"http://127.0.0.1:1420", "http://127.0.0.1:1420/", "http://127.0.0.1:1420/src/main.tsx?t=1"}) {
+    EXPECT_TRUE(is_on_origin(dev, url)) << url;
+  }
+  for (const char* url : {"http://127.0.0.1:14200/", "http://127.0.0.1:1420.evil/", "http://127.0.0.1/",
+                          "http://localhost:1420/", "https://127.0.0.1:1420/", "zelvo://localhost/"}) {
+    EXPECT_FALSE(is_on_origin(dev, url)) << url;
   }
 }
 
@@ -60,7 +72,31 @@ TEST(Context, WindowAndIdentity) {
   EXPECT_EQ(c.window.background[0], 22);
   EXPECT_EQ(c.window.background[1], 23);
   EXPECT_EQ(c.window.background[2], 25);
+#ifdef ZELVO_DEV_SERVER
+  EXPECT_EQ(c.page_origin, "http://127.0.0.1:1420");
+  EXPECT_EQ(c.window.start_page, "");
+#else
+  EXPECT_EQ(c.page_origin, "zelvo://localhost");
   EXPECT_TRUE(c.pages.find("/" + c.window.start_page));
+#endif
+}
+
+// The window icon is the product mark: transparent around it, opaque and in colour inside.
+TEST(Context, WindowIconIsTheMarkAs32By32Rgba) {
+  AppContext c = build_context(embedded_page_files());
+  ASSERT_EQ(c.window.icon.size(), 4096u);
+  auto pixel = [&](int x, int y) { return c.window.icon.subspan(static_cast<std::size_t>((y * 32 + x) * 4), 4); };
+  EXPECT_EQ(pixel(0, 0)[3], 0);
+  EXPECT_EQ(pixel(31, 31)[3], 0);
+  EXPECT_EQ(pixel(16, 16)[3], 255);  // the large spark
+  int opaque = 0, pink = 0;
+  for (int i = 0; i < 32 * 32; ++i) {
+    auto p = pixel(i % 32, i / 32);
+    opaque += p[3] == 255;
+    pink += p[3] == 255 && p[0] > 200 && p[2] < 160;
+  }
+  EXPECT_GT(opaque, 300);
+  EXPECT_GT(pink, 100);
 }
 
 // --- the facilities' arguments ---
@@ -123,6 +159,9 @@ TEST(MessageRequest, TextsKindAndRefusals) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), text);
   }
+  EXPECT_EQ(message_request(kMessage, {{"message", "m"}, {"buttons", "Maybe"}}).error(),
+            "invalid args `buttons` for command `plugin:dialog|message`: unknown variant `Maybe`, expected one of "
+            "`Ok`, `OkCancel`, `YesNo`, `YesNoCancel`, `OkCustom`, `OkCancelCustom`, `YesNoCancelCustom`");
   for (const char* buttons : {R"("Maybe")", R"({"OkCancelCustom":["only one"]})", R"({"OkCustom":1})", R"([])",
                               R"({"OkCustom":"a","YesNo":"b"})"}) {
     auto failed = message_request(kMessage, {{"message", "m"}, {"buttons", Json::parse(buttons)}});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <vector>
 
@@ -209,6 +211,24 @@ TEST(EmbeddedPage, EntryDocumentAndWhatItLoads) {
   EXPECT_GT(refs, 0);
   auto again = serve_page(table, "zelvo://localhost/index.html");
   EXPECT_EQ(again.body, index.body);
+}
+
+// The entry document names the product mark as its icon, and it is served as the SVG it is.
+TEST(EmbeddedPage, FaviconIsTheProductMarkServedAsSvg) {
+  PageTable table(embedded_page_files());
+  auto index = serve_page(table, "zelvo://localhost/");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(index.body, m,
+                                std::regex(R"#(<link\s+rel="icon"\s+type="image/svg\+xml"\s+href="(?:\./|/)?([^"]+)")#")))
+      << index.body;
+  std::string key = "/" + m[1].str();
+  ASSERT_TRUE(table.find(key)) << key;
+  auto icon = serve_page(table, "zelvo://localhost" + key);
+  EXPECT_EQ(icon.status, 200);
+  EXPECT_EQ(icon.content_type, "image/svg+xml");
+  std::ifstream source(ZELVO_FAVICON_SOURCE, std::ios::binary);
+  ASSERT_TRUE(source) << ZELVO_FAVICON_SOURCE;
+  EXPECT_EQ(icon.body, std::string(std::istreambuf_iterator<char>(source), {}));
 }
 
 // The bridge answers any frame of the page, so the page admits none (nor plugins).

@@ -1,0 +1,210 @@
+// The shell's own facilities: the window's title, zoom and drag, the message box and the folder
+// picker, and the URL opener.
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/text.hpp"
+#include "shell/access.hpp"
+#include "shell/facility_requests.hpp"
+#include "shell/shell_window.hpp"
+
+namespace zelvo {
+namespace {
+
+// Strings handed to the page by the dialogs: file names are bytes.
+std::string page_text(const char* bytes) { return lossy_utf8(bytes ? bytes : ""); }
+
+struct PendingDialog {
+  Reply reply;
+  MessageRequest request;
+};
+
+}  // namespace
+
+void ShellWindow::facility(Call call) {
+  const std::string& n = call.name;
+  if (n == "plugin:window|title") {
+    call.reply.fulfil(gtk_window_get_title(window_) ? gtk_window_get_title(window_) : "");
+  } else if (n == "plugin:window|internal_toggle_maximize") {
+    if (gtk_window_is_maximized(window_)) {
+      gtk_window_unmaximize(window_);
+    } else {
+      gtk_window_maximize(window_);
+    }
+    call.reply.fulfil(nullptr);
+  } else if (n == "plugin:window|start_dragging") {
+    start_dragging();
+    call.reply.fulfil(nullptr);
+  } else if (n == "plugin:dialog|open" && dialogs_) {
+    open_dialog(std::move(call));
+  } else if (n == "plugin:dialog|message" && dialogs_) {
+    message_dialog(std::move(call));
+  } else if (n == "plugin:opener|open_url" && opener_) {
+    open_url(std::move(call));
+  } else {
+    call.reply.reject(not_allowed_text(n));
+  }
+}
+
+// A test of the automation build names the dialogs' answers in a file, one line per dialog. The
+// product has no way to script them.
+std::optional<std::string> ShellWindow::scripted_answer() {
+#ifndef ZELVO_AUTOMATION
+  return std::nullopt;
+#else
+  if (!options_.automation) return std::nullopt;
+  const char* file = std::getenv("ZELVO_TEST_DIALOG_ANSWERS");
+  if (!file || !*file) return std::nullopt;
+  std::ifstream in(file);
+  std::string first, line;
+  std::ostringstream rest;
+  if (!std::getline(in, first)) return std::nullopt;
+  while (std::getline(in, line)) rest << line << '\n';
+  in.close();
+  std::ofstream(file, std::ios::trunc) << rest.str();
+  return first;
+#endif
+}
+
+void ShellWindow::message_dialog(Call call) {
+  auto request = message_request(call.name, std::get<Json>(call.args));
+  if (!request) {
+    call.reply.reject(request.error());
+    return;
+  }
+  GtkMessageType type = request->kind == MessageKind::warning ? GTK_MESSAGE_WARNING
+                        : request->kind == MessageKind::error ? GTK_MESSAGE_ERROR
+                                                              : GTK_MESSAGE_INFO;
+  // "%s" keeps both texts plain: neither is ever read as markup.
+  const std::string& primary = request->title ? *request->title : request->message;
+  GtkWidget* dialog = gtk_message_dialog_new(window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             type, GTK_BUTTONS_NONE, "%s", primary.c_str());
+  if (request->title) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", request->message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), request->title->c_str());
+  }
+  std::vector<GtkWidget*> buttons;
+  for (std::size_t i = 0; i < request->buttons.size(); ++i) {
+    // Not gtk_dialog_add_button: it would read "_" in a label as a mnemonic.
+    GtkWidget* b = gtk_button_new_with_label(request->buttons[i].shown.c_str());
+    gtk_widget_set_can_default(b, TRUE);
+    gtk_widget_show(b);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), b, static_cast<int>(i));
+    buttons.push_back(b);
+  }
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  auto* pending = new PendingDialog{std::move(call.reply), std::move(*request)};
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* d, int id, gpointer data) {
+        auto* p = static_cast<PendingDialog*>(data);
+        if (p->reply.pending()) {
+          bool pressed = id >= 0 && static_cast<std::size_t>(id) < p->request.buttons.size();
+          p->reply.fulfil(pressed ? p->request.buttons[static_cast<std::size_t>(id)].answer : p->request.cancel_answer);
+        }
+        gtk_widget_destroy(GTK_WIDGET(d));
+      }),
+      pending, [](gpointer data, GClosure*) { delete static_cast<PendingDialog*>(data); }, GConnectFlags(0));
+  gtk_widget_show(dialog);
+
+  if (auto scripted = scripted_answer()) {
+    GtkWidget* target = nullptr;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (pending->request.buttons[i].shown == *scripted || pending->request.buttons[i].answer == *scripted) {
+        target = buttons[i];
+      }
+    }
+    // A real press of the named button, or closing the box for anything else.
+    if (target) {
+      gtk_button_clicked(GTK_BUTTON(target));
+    } else {
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+    }
+  }
+}
+
+void ShellWindow::open_dialog(Call call) {
+  auto request = open_dialog_request(call.name, std::get<Json>(call.args));
+  if (!request) {
+    call.reply.reject(request.error());
+    return;
+  }
+  if (auto scripted = scripted_answer()) {
+    if (scripted->empty() || *scripted == "cancel") {
+      call.reply.fulfil(nullptr);
+    } else if (request->multiple) {
+      call.reply.fulfil(Json::array({page_text(scripted->c_str())}));
+    } else {
+      call.reply.fulfil(page_text(scripted->c_str()));
+    }
+    return;
+  }
+  GtkFileChooserAction action = request->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(nullptr, window_, action, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request->multiple);
+  struct Pending {
+    Reply reply;
+    bool multiple;
+  };
+  auto* pending = new Pending{std::move(call.reply), request->multiple};
+  g_signal_connect_data(
+      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* d, int id, gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        Json answer = nullptr;
+        if (id == GTK_RESPONSE_ACCEPT) {
+          if (p->multiple) {
+            answer = Json::array();
+            GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+            for (GSList* n = names; n; n = n->next) answer.push_back(page_text(static_cast<char*>(n->data)));
+            g_slist_free_full(names, g_free);
+          } else if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+            answer = page_text(name);
+            g_free(name);
+          }
+        }
+        p->reply.fulfil(std::move(answer));
+        g_object_unref(d);
+      }),
+      pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void ShellWindow::open_url(Call call) {
+  auto request = open_url_request(call.name, std::get<Json>(call.args));
+  if (!request) {
+    call.reply.reject(request.error());
+    return;
+  }
+  auto* pending = new Reply(std::move(call.reply));
+  g_app_info_launch_default_for_uri_async(
+      request->url.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+          reply->fulfil(nullptr);
+        } else {
+          reply->reject(error ? error->message : "The URL could not be opened");
+          if (error) g_error_free(error);
+        }
+      },
+      pending);
+}
+
+void ShellWindow::start_dragging() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!gdk || !pointer) return;
+  GdkModifierType mask{};
+  gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &mask);
+  // The press may already be over by the time its message arrives: a drag then would stick.
+  if (!(mask & GDK_BUTTON1_MASK)) return;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,54 @@
+#pragma once
+// The one window of the shell and what hangs on it: the page's scheme (page_scheme.cpp), the
+// command bridge (bridge.cpp), the facilities and dialogs (facilities.cpp), the origin lock
+// (origin_lock.cpp), and the window and web view themselves (shell_window.cpp). Internal to the
+// shell; lives as long as the process.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "app/call.hpp"
+#include "shell/context.hpp"
+#include "shell/shell.hpp"
+
+namespace zelvo {
+
+class ShellWindow {
+ public:
+  ShellWindow(const ShellOptions& options, bool opener, bool dialogs, Shell::Handler handler,
+              const AppContext& context)
+      : options_(options), opener_(opener), dialogs_(dialogs), handler_(std::move(handler)), context_(context) {}
+
+  void start();
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+#ifdef ZELVO_AUTOMATION
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+#endif
+
+  WebKitWebView* make_view(WebKitWebContext* context);
+  void install_shortcuts();
+  void dispatch(Call call);
+  void facility(Call call);
+  void open_dialog(Call call);
+  void message_dialog(Call call);
+  void open_url(Call call);
+  void start_dragging();
+  std::optional<std::string> scripted_answer();
+
+  ShellOptions options_;
+  bool opener_, dialogs_;
+  Shell::Handler handler_;
+  const AppContext& context_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace zelvo
