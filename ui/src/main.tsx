@@ -4,6 +4,7 @@ import { createRoot } from 'react-dom/client';
 import './shared/theme.css';
 import './shared/frame.css';
 import './shared/controls.css';
+import './shared/charts.css';
 import { installDragRegions } from './shared/dragRegions';
 import { currentPlatform, setPlatform } from './shared/wording';
 import { App } from './shell/App';
