@@ -29,31 +29,24 @@ export interface StorageStageProps {
 
 export function StorageStage(props: StorageStageProps) {
   const { scanning, current, shown, menu } = props;
+  // What both displays of a folder take.
+  const display = shown && { folder: shown, selectedPath: props.selectedPath, onZoom: props.onZoom, onSelect: props.onSelect };
   return (
     <div className="stage-body">
       {scanning ? (
         <ScanningPlaceholder />
       ) : !current ? (
         <NothingScanned />
-      ) : !shown ? (
+      ) : !display ? (
         <NothingMatches />
       ) : props.viewMode === 'treemap' ? (
-        <Treemap
-          folder={shown}
-          selectedPath={props.selectedPath}
-          onZoom={props.onZoom}
-          onSelect={props.onSelect}
-          onMenu={props.onMenu}
-        />
+        <Treemap {...display} onMenu={props.onMenu} />
       ) : (
         <FileList
-          folder={shown}
+          {...display}
           tickedPaths={props.tickedPaths}
-          selectedPath={props.selectedPath}
           onTick={props.onTick}
           onTickAll={props.onTickAll}
-          onZoom={props.onZoom}
-          onSelect={props.onSelect}
           onReveal={props.onReveal}
         />
       )}
