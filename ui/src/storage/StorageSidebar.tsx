@@ -24,11 +24,8 @@ export function StorageSidebar(props: StorageSidebarProps) {
   const { home, current, activeCategories } = props;
   const [showPlaces, setShowPlaces] = useState(false);
   const placesShown = !current || showPlaces;
-  // Choosing a place from the list goes back to the scan panels for what it scans.
-  const then = <A extends unknown[]>(act: (...args: A) => void) => (...args: A) => {
-    setShowPlaces(false);
-    act(...args);
-  };
+  // Choosing a place goes back to the scan panels, which then describe what it scans.
+  const leavePlaces = () => setShowPlaces(false);
 
   return (
     <>
@@ -38,15 +35,21 @@ export function StorageSidebar(props: StorageSidebarProps) {
         {placesShown ? (
           <>
             {current && (
-              <button type="button" className="back-strip" onClick={() => setShowPlaces(false)}>
+              <button type="button" className="back-strip" onClick={leavePlaces}>
                 <BackIcon size={13} />
                 Back to this scan
               </button>
             )}
             <PlacesPanel
               home={home}
-              onScanHome={then(props.onScanHome)}
-              onScanPath={then(props.onScanPath)}
+              onScanHome={() => {
+                leavePlaces();
+                props.onScanHome();
+              }}
+              onScanPath={(path) => {
+                leavePlaces();
+                props.onScanPath(path);
+              }}
               onSearch={props.onSearch}
               onTab={props.onTab}
             />
