@@ -1,15 +1,19 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './shell/App';
-import { installDragRegions } from './shell/dragRegions';
-import { invokeCommand } from './shared/bridge';
-import { currentPlatform, setPlatform } from './shared/wording';
+// The shared stylesheets, in cascade order; each view brings its own after them.
 import './shared/theme.css';
+import './shared/frame.css';
+import './shared/controls.css';
+import './shared/charts.css';
+import { installDragRegions } from './shared/dragRegions';
+import { currentPlatform, setPlatform } from './shared/wording';
+import { App } from './shell/App';
+import { askPlatform } from './shell/startup';
 
 /** Asks `platform` once; the page renders only after it has settled, answered or not. */
 async function detectPlatform(): Promise<void> {
   try {
-    setPlatform(await invokeCommand<string>('platform'));
+    setPlatform(await askPlatform());
   } catch {
     setPlatform(undefined);
   }

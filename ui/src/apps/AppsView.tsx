@@ -1,14 +1,10 @@
-import { ViewFrame } from '../shell/ViewFrame';
-import type { ViewProps } from '../shell/views';
+import { StageTitle, ViewFrame } from '../shared/ViewFrame';
+import type { DiskViewProps } from '../shared/views';
 
-export interface AppsViewProps extends ViewProps {
-  home: string;
-  onDiskChanged: () => void;
-}
-
-export function AppsView({ hidden, tab, onTab, onSearch, onAbout }: AppsViewProps) {
+export function AppsView(props: DiskViewProps) {
   return (
-    <ViewFrame hidden={hidden} tab={tab} onTab={onTab} onSearch={onSearch} onAbout={onAbout}
-      title="Applications" bodyClassName="stage-body scrollable" />
+    <ViewFrame {...props} bar={<StageTitle>Applications</StageTitle>}>
+      <div className="stage-body scrollable" />
+    </ViewFrame>
   );
 }

@@ -1,14 +1,10 @@
-import { ViewFrame } from '../shell/ViewFrame';
-import type { ViewProps } from '../shell/views';
+import { StageTitle, ViewFrame } from '../shared/ViewFrame';
+import type { DiskViewProps } from '../shared/views';
 
-export interface DevFilesViewProps extends ViewProps {
-  home: string;
-  onDiskChanged: () => void;
-}
-
-export function DevFilesView({ hidden, tab, onTab, onSearch, onAbout }: DevFilesViewProps) {
+export function DevFilesView(props: DiskViewProps) {
   return (
-    <ViewFrame hidden={hidden} tab={tab} onTab={onTab} onSearch={onSearch} onAbout={onAbout}
-      title="Developer files" bodyClassName="stage-body scrollable" />
+    <ViewFrame {...props} bar={<StageTitle>Developer files</StageTitle>}>
+      <div className="stage-body scrollable" />
+    </ViewFrame>
   );
 }

@@ -1,5 +1,5 @@
 // The About panel's frame: overlay, card, close button and brand row.
-import { useOverlayEscape } from '../shell/keyboard';
+import { useOverlayEscape } from '../shared/keys';
 import { Logo } from '../shared/icons';
 import './notices.css';
 

@@ -1,6 +1,6 @@
 // The search overlay's frame: backdrop, panel, field and the ways it closes.
 import { useEffect, useRef } from 'react';
-import { useOverlayEscape } from '../shell/keyboard';
+import { useOverlayEscape } from '../shared/keys';
 import { SearchIcon } from '../shared/icons';
 import { platformText } from '../shared/wording';
 import './search.css';

@@ -184,5 +184,3 @@ export interface ProcessUsage {
   rx_rate: number;
   tx_rate: number;
 }
-
-export type ViewId = 'storage' | 'apps' | 'dev' | 'system';

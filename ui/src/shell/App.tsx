@@ -1,17 +1,15 @@
 // The root: owns the view switch, the overlays and the few facts several views share.
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { AppsView } from '../apps/AppsView';
-import { DevFilesView } from '../devfiles/DevFilesView';
+import { useCallback, useEffect, useState } from 'react';
 import { AboutPanel } from '../notices/AboutPanel';
 import { TranslocationNotice } from '../notices/TranslocationNotice';
 import { SearchOverlay } from '../search/SearchOverlay';
-import { invokeCommand } from '../shared/bridge';
-import type { DiskStats, ViewId } from '../shared/types';
-import { StorageView } from '../storage/StorageView';
-import { SystemView } from '../system/SystemView';
+import type { DiskStats } from '../shared/types';
+import { useLatestRequest } from '../shared/useLatestRequest';
+import { viewTabs, type ViewId, type ViewProps } from '../shared/views';
 import { useSearchShortcut } from './keyboard';
+import { askDiskStats, askFullDiskAccess, askHomeDir, askTranslocated } from './startup';
 import { ViewBoundary } from './ViewBoundary';
-import type { ViewProps } from './views';
+import { viewTable } from './views';
 
 const ignore = () => {};
 
@@ -24,25 +22,21 @@ export function App() {
   const [aboutOpen, setAboutOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
 
-  // Only the newest request's answer is kept, so figures asked before a removal can never
-  // overwrite those asked after it.
-  const diskRequest = useRef(0);
-  const refreshDiskStats = useCallback(() => {
-    const request = ++diskRequest.current;
-    invokeCommand<DiskStats>('disk_stats').then(
-      (answer) => request === diskRequest.current && setDisk(answer ?? null),
-      () => request === diskRequest.current && setDisk(null),
-    );
-  }, []);
+  // Figures asked before a removal can never overwrite those asked after it.
+  const { run: askDisk } = useLatestRequest();
+  const refreshDiskStats = useCallback(
+    () => askDisk(askDiskStats, (answer) => setDisk(answer ?? null), () => setDisk(null)),
+    [askDisk],
+  );
 
   useEffect(() => {
     // Sent together; answers arrive in any order and each sets only its own state.
-    invokeCommand<string>('home_dir').then((answer) => setHome(typeof answer === 'string' ? answer : ''), ignore);
-    invokeCommand<boolean>('has_full_disk_access').then(
+    askHomeDir().then((answer) => setHome(typeof answer === 'string' ? answer : ''), ignore);
+    askFullDiskAccess().then(
       (answer) => setHasFda(typeof answer === 'boolean' ? answer : null),
       () => setHasFda(null),
     );
-    invokeCommand<boolean>('is_translocated').then((answer) => setTranslocated(answer === true), ignore);
+    askTranslocated().then((answer) => setTranslocated(answer === true), ignore);
     refreshDiskStats();
   }, [refreshDiskStats]);
 
@@ -55,28 +49,17 @@ export function App() {
 
   if (translocated) return <TranslocationNotice />;
 
-  const common = (id: ViewId): ViewProps => ({
-    hidden: tab !== id,
-    tab,
-    onTab: setTab,
-    onSearch: openSearch,
-    onAbout: openAbout,
-  });
-
+  const root = { home, disk, hasFda, refreshDiskStats };
   return (
     <div className="app">
-      <ViewBoundary {...common('storage')}>
-        <StorageView {...common('storage')} home={home} onDiskChanged={refreshDiskStats} disk={disk} hasFda={hasFda} />
-      </ViewBoundary>
-      <ViewBoundary {...common('apps')}>
-        <AppsView {...common('apps')} home={home} onDiskChanged={refreshDiskStats} />
-      </ViewBoundary>
-      <ViewBoundary {...common('dev')}>
-        <DevFilesView {...common('dev')} home={home} onDiskChanged={refreshDiskStats} />
-      </ViewBoundary>
-      <ViewBoundary {...common('system')}>
-        <SystemView {...common('system')} disk={disk} />
-      </ViewBoundary>
+      {viewTabs.map(({ id }) => {
+        const props: ViewProps = { hidden: tab !== id, tab, onTab: setTab, onSearch: openSearch, onAbout: openAbout };
+        return (
+          <ViewBoundary key={id} {...props}>
+            {viewTable[id](props, root)}
+          </ViewBoundary>
+        );
+      })}
       {aboutOpen && <AboutPanel onClose={closeAbout} />}
       {searchOpen && <SearchOverlay home={home} refreshDiskStats={refreshDiskStats} onClose={closeSearch} />}
     </div>

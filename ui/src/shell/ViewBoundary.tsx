@@ -2,8 +2,9 @@
 // the other views, the view switch and the overlays working.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { errorText } from '../shared/bridge';
-import { ViewFrame } from './ViewFrame';
-import type { ViewProps } from './views';
+import { Placeholder } from '../shared/Placeholder';
+import { ViewFrame } from '../shared/ViewFrame';
+import type { ViewProps } from '../shared/views';
 
 interface State {
   error: string | null;
@@ -25,10 +26,13 @@ export class ViewBoundary extends Component<ViewProps & { children: ReactNode },
     const { hidden, tab, onTab, onSearch, onAbout } = this.props;
     return (
       <ViewFrame hidden={hidden} tab={tab} onTab={onTab} onSearch={onSearch} onAbout={onAbout}>
-        <div className="placeholder" role="alert">
-          <h2 className="placeholder-title">This view stopped working</h2>
-          <p className="placeholder-hint">{this.state.error}</p>
-          <p className="placeholder-hint dim">The other views still work. Restart Zelvo to reload this one.</p>
+        <div className="stage-body">
+          <Placeholder
+            role="alert"
+            title="This view stopped working"
+            hint={this.state.error}
+            note="The other views still work. Restart Zelvo to reload this one."
+          />
         </div>
       </ViewFrame>
     );

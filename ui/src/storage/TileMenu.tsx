@@ -6,7 +6,7 @@ import { formatBytes } from '../shared/format';
 import { FolderIcon, RevealIcon, TrashIcon } from '../shared/icons';
 import type { Node } from '../shared/types';
 import { wording } from '../shared/wording';
-import { useOverlayEscape } from '../shell/keyboard';
+import { useOverlayEscape } from '../shared/keys';
 
 export interface TileMenuProps {
   node: Node;

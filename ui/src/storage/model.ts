@@ -68,20 +68,12 @@ export function pickEntries(current: Node | undefined, shown: Node | null, ticke
   return current.children.filter((c) => ticked.has(c.path) && visible.has(c.path));
 }
 
-/** A place under the home folder, with exactly one separator between them. */
-export function joinHome(home: string, relative: string): string {
-  const base = home.replace(/\/+$/, '');
-  return `${base}/${relative.replace(/^\/+/, '')}`;
-}
-
 export function capitalise(words: string): string {
   return words.replace(/(^|\s)(\S)/g, (_, space: string, c: string) => space + c.toUpperCase());
 }
 
-/** A copy of the set with `item` added, or removed when it was there. */
-export function toggled<T>(set: ReadonlySet<T>, item: T): Set<T> {
-  const next = new Set(set);
-  if (next.has(item)) next.delete(item);
-  else next.add(item);
-  return next;
+/** The filter pill's text: the one key followed by " only", or the number of keys followed by " types". */
+export function filterPillText(active: ReadonlySet<string>): string | null {
+  if (active.size === 0) return null;
+  return capitalise(active.size === 1 ? `${[...active][0]} only` : `${active.size} types`);
 }

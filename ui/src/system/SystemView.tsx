@@ -1,14 +1,15 @@
-import { ViewFrame } from '../shell/ViewFrame';
-import type { ViewProps } from '../shell/views';
 import type { DiskStats } from '../shared/types';
+import { StageTitle, ViewFrame } from '../shared/ViewFrame';
+import type { ViewProps } from '../shared/views';
 
 export interface SystemViewProps extends ViewProps {
   disk: DiskStats | null;
 }
 
-export function SystemView({ hidden, tab, onTab, onSearch, onAbout }: SystemViewProps) {
+export function SystemView(props: SystemViewProps) {
   return (
-    <ViewFrame hidden={hidden} tab={tab} onTab={onTab} onSearch={onSearch} onAbout={onAbout}
-      title="Analytics" bodyClassName="stage-body scrollable" />
+    <ViewFrame {...props} bar={<StageTitle>Analytics</StageTitle>}>
+      <div className="stage-body scrollable" />
+    </ViewFrame>
   );
 }

@@ -11,8 +11,8 @@ const viewLog: string[] = [];
 let appsShouldThrow = false;
 
 vi.mock('../../src/storage/StorageView', async () => {
-  const { useViewKeys } = await import('../../src/shell/keyboard');
-  const { SidebarHeader } = await import('../../src/shell/SidebarHeader');
+  const { useViewKeys } = await import('../../src/shared/keys');
+  const { SidebarHeader } = await import('../../src/shared/SidebarHeader');
   return {
     StorageView(props: {
       hidden: boolean;
@@ -42,8 +42,8 @@ vi.mock('../../src/storage/StorageView', async () => {
 });
 
 vi.mock('../../src/apps/AppsView', async () => {
-  const { SidebarHeader } = await import('../../src/shell/SidebarHeader');
-  const { useViewKeys } = await import('../../src/shell/keyboard');
+  const { SidebarHeader } = await import('../../src/shared/SidebarHeader');
+  const { useViewKeys } = await import('../../src/shared/keys');
   return {
     AppsView(props: { hidden: boolean; tab: 'apps'; onTab: (id: string) => void; onSearch: () => void }) {
       useViewKeys(props.hidden, (e) => viewLog.push(`apps:${e.key}`));

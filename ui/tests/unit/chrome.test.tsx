@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installDragRegions } from '../../src/shell/dragRegions';
-import { SegmentedControl } from '../../src/shell/SegmentedControl';
-import { SidebarHeader } from '../../src/shell/SidebarHeader';
+import { installDragRegions } from '../../src/shared/dragRegions';
+import { SegmentedControl } from '../../src/shared/SegmentedControl';
+import { SidebarHeader } from '../../src/shared/SidebarHeader';
 import { installStandInBridge } from '../support/standInBridge';
 
 const options = [

@@ -385,6 +385,49 @@ describe('the tile menu', () => {
   });
 });
 
+describe('the tile menu and the level it was opened on', () => {
+  const tiles = (kind: 'leaf' | 'container') =>
+    Array.from(document.querySelectorAll('[data-tile]')).filter((g) => g.classList.contains(kind));
+  const openMenuOn = (tile: Element) => {
+    fireEvent.contextMenu(tile, { clientX: 40, clientY: 40 });
+    expect(screen.getByRole('menu')).toBeTruthy();
+  };
+  const openMedia = () => fireEvent.doubleClick(tiles('container').find((g) => g.textContent?.startsWith('media'))!);
+
+  it('closes when Backspace goes up a level', async () => {
+    renderView();
+    await scanHome();
+    openMedia();
+    expect(crumbs()).toEqual(['ann', 'media']);
+    openMenuOn(tiles('leaf')[0]);
+    fireEvent.keyDown(document.activeElement!, { key: 'Backspace' });
+    expect(crumbs()).toEqual(['ann']);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('closes on a breadcrumb jump, a zoom and a new scan', async () => {
+    renderView();
+    await scanHome();
+    openMedia();
+    openMenuOn(tiles('leaf')[0]);
+    // Presses that reach the page without a mouse press first (keyboard, assistive tools).
+    fireEvent.click(screen.getByRole('button', { name: 'ann' }));
+    expect(crumbs()).toEqual(['ann']);
+    expect(screen.queryByRole('menu')).toBeNull();
+
+    openMenuOn(tiles('leaf')[0]);
+    openMedia();
+    expect(crumbs()).toEqual(['ann', 'media']);
+    expect(screen.queryByRole('menu')).toBeNull();
+
+    openMenuOn(tiles('leaf')[0]);
+    fireEvent.click(screen.getByRole('button', { name: 'Scan Home' }));
+    await act(async () => bridge.answer('scan_directory', scanOf(homeTree())));
+    expect(crumbs()).toEqual(['ann']);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
+
 describe('places and platform texts', () => {
   it('joins Linux places to a home ending in "/" with one separator and names the whole disk', async () => {
     setPlatform('linux');

@@ -4,7 +4,12 @@ import * as palette from '../../../src/shared/palette';
 import type { CategoryStat, Node } from '../../../src/shared/types';
 import { FileList, sortRows } from '../../../src/storage/FileList';
 import { filterTree } from '../../../src/storage/model';
-import { categoryShare, RingChart, StorageSidebar, usageColor } from '../../../src/storage/StorageSidebar';
+import { usageColor } from '../../../src/shared/DiskGauge';
+import { RingChart } from '../../../src/shared/RingChart';
+import { ViewFrame } from '../../../src/shared/ViewFrame';
+import { categoryShare } from '../../../src/storage/CategoryList';
+import { SelectionFooter } from '../../../src/storage/SelectionFooter';
+import { StorageSidebar } from '../../../src/storage/StorageSidebar';
 import { Treemap } from '../../../src/storage/Treemap';
 import { homeScan } from '../../support/storageFixture';
 
@@ -152,28 +157,33 @@ describe('the sidebar', () => {
 
   it('titles an unnamed disk, mutes empty categories and shows the selection', () => {
     const tree = homeScan('/home').tree;
+    // The sidebar as the storage view frames it: its body, and the selection in the footer.
     render(
-      <StorageSidebar
+      <ViewFrame
         hidden={false}
         tab="storage"
         onTab={vi.fn()}
         onSearch={vi.fn()}
         onAbout={vi.fn()}
-        home="/home/ann"
-        disk={{ name: '', total: 100, used: 80, available: 20 }}
-        current={tree}
-        categoryTotals={stats([])}
-        activeCategories={new Set()}
-        selected={tree.children![0]}
-        scanning={false}
-        onScanRoot={vi.fn()}
-        onScanHome={vi.fn()}
-        onChooseFolder={vi.fn()}
-        onScanPath={vi.fn()}
-        onToggleCategory={vi.fn()}
-        onClearFilter={vi.fn()}
-        onRevealSelected={vi.fn()}
-        onRemoveSelected={vi.fn()}
+        sidebar={
+          <StorageSidebar
+            home="/home/ann"
+            disk={{ name: '', total: 100, used: 80, available: 20 }}
+            current={tree}
+            categoryTotals={stats([])}
+            activeCategories={new Set()}
+            scanning={false}
+            onScanRoot={vi.fn()}
+            onScanHome={vi.fn()}
+            onChooseFolder={vi.fn()}
+            onScanPath={vi.fn()}
+            onToggleCategory={vi.fn()}
+            onClearFilter={vi.fn()}
+            onSearch={vi.fn()}
+            onTab={vi.fn()}
+          />
+        }
+        footer={<SelectionFooter selected={tree.children![0]} onReveal={vi.fn()} onRemove={vi.fn()} />}
       />,
     );
     expect(screen.getByText('Disk storage')).toBeTruthy();

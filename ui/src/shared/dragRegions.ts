@@ -1,6 +1,6 @@
 // The title strip and the stage bars move the window: a press on their empty space asks the
 // shell to start a window drag, a double press toggles maximising, as a title bar would.
-import { invokeCommand } from '../shared/bridge';
+import { invokeCommand } from './bridge';
 
 export const DRAG_REGION = { 'data-drag-region': '' } as const;
 

@@ -1,9 +1,8 @@
-import { Logo, SearchIcon } from '../shared/icons';
-import type { ViewId } from '../shared/types';
-import { keyCap } from '../shared/wording';
+import { Logo, SearchIcon } from './icons';
 import { DRAG_REGION } from './dragRegions';
 import { SegmentedControl } from './SegmentedControl';
-import { views } from './views';
+import { viewTabs, type ViewId } from './views';
+import { keyCap } from './wording';
 
 export interface SidebarHeaderProps {
   tab: ViewId;
@@ -19,7 +18,7 @@ export function SidebarHeader({ tab, onTab, onSearch }: SidebarHeaderProps) {
         <span className="app-name">Zelvo</span>
       </div>
       <div className="tabs">
-        <SegmentedControl value={tab} options={views} onChange={onTab} label="View" />
+        <SegmentedControl value={tab} options={viewTabs} onChange={onTab} label="View" />
         <button type="button" className="search-trigger" onClick={onSearch}>
           <SearchIcon size={13} />
           <span className="search-trigger-text">Search files</span>

@@ -1,4 +1,4 @@
-import { InfoIcon } from '../shared/icons';
+import { InfoIcon } from './icons';
 
 export function FootLinks({ onAbout }: { onAbout: () => void }) {
   return (

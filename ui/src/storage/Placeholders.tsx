@@ -1,0 +1,29 @@
+// What the storage stage shows instead of a map or a list.
+import { BlockyMascot } from '../shared/icons';
+import { Placeholder } from '../shared/Placeholder';
+import { platformText } from '../shared/wording';
+
+export function ScanningPlaceholder() {
+  return (
+    <Placeholder
+      art={<div className="spinner" />}
+      title="Scanning…"
+      hint={platformText('Walking the filesystem in parallel. A whole-Mac scan can take a few minutes.')}
+    />
+  );
+}
+
+export function NothingScanned() {
+  return (
+    <Placeholder
+      art={<BlockyMascot size={104} className="placeholder-art" />}
+      title="Nothing scanned yet"
+      hint="Pick a scan on the left. Every rectangle is a file or folder, and its area is its size on disk."
+      note="Double-click to zoom in · right-click or two-finger tap for actions · Esc to go back"
+    />
+  );
+}
+
+export function NothingMatches() {
+  return <Placeholder title="Nothing matches this filter" hint="No files of the selected types in this folder." />;
+}

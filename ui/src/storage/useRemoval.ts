@@ -1,0 +1,70 @@
+// Moving what the user confirms to the Trash: one node (the selection, a tile's menu) or the
+// ticked entries of the shown folder. A success says what it freed, asks the disk figures again
+// and rescans the root; a failure says why and leaves the tree as it is.
+import { askOkCancel, errorText } from '../shared/bridge';
+import { deleteToTrash } from '../shared/commands';
+import { formatBytes } from '../shared/format';
+import type { Message } from '../shared/MessageBanner';
+import type { Node } from '../shared/types';
+import { wording } from '../shared/wording';
+
+export interface RemovalEvents {
+  setMessage: (message: Message | null) => void;
+  /** The unfiltered node behind a tile or row, which is what moves. */
+  real: (node: Node) => Node;
+  onDiskChanged: () => void;
+  rescanRoot: () => void;
+  clearTicks: () => void;
+}
+
+export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearTicks }: RemovalEvents) {
+  const fail = (e: unknown) => setMessage({ kind: 'error', text: errorText(e) });
+
+  const confirm = async (text: string) => {
+    try {
+      return await askOkCancel(text, { title: 'Confirm delete', kind: 'warning' });
+    } catch (e) {
+      fail(e);
+      return false;
+    }
+  };
+
+  const afterRemoval = (freed: unknown) => {
+    setMessage({ kind: 'info', text: `Freed ${formatBytes(Number(freed))}. Moved to the ${wording.trash}.` });
+    onDiskChanged();
+    rescanRoot();
+  };
+
+  const removeNode = async (node: Node | undefined) => {
+    if (!node) return;
+    const target = real(node);
+    const ok = await confirm(`Move "${target.name}" (${formatBytes(target.size)}) to the ${wording.trash}?`);
+    if (!ok) return;
+    try {
+      afterRemoval(await deleteToTrash([target.path]));
+    } catch (e) {
+      fail(e);
+    }
+  };
+
+  /** Moves `entries`, the ticked children of the shown folder, in the folder's order. */
+  const removeTicked = async (entries: Node[]) => {
+    if (entries.length === 0) return;
+    const total = entries.reduce((s, n) => s + n.size, 0);
+    const trash = wording.trash;
+    const ok = await confirm(
+      `Move ${entries.length} ${entries.length === 1 ? 'item' : 'items'} to the ${trash}?\n\n` +
+        `This frees about ${formatBytes(total)}. Everything goes to the ${trash}, so it can be put back until you empty it.`,
+    );
+    if (!ok) return;
+    try {
+      const freed = await deleteToTrash(entries.map((n) => n.path));
+      clearTicks();
+      afterRemoval(freed);
+    } catch (e) {
+      fail(e);
+    }
+  };
+
+  return { removeNode, removeTicked };
+}
