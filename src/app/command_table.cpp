@@ -2,6 +2,7 @@
 // `<command>_command` in its subsystem's command file.
 #include "app/command.hpp"
 #include "app/disk_commands.hpp"
+#include "app/junk_commands.hpp"
 #include "app/platform_commands.hpp"
 
 namespace zelvo {
@@ -17,6 +18,7 @@ std::span<const Command> command_table() {
       {.name = "open_full_disk_access_settings", .quick = open_full_disk_access_settings_command},
       {.name = "scan_directory", .async = scan_directory_command, .failure_prefix = "Scan task failed: "},
       {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
+      {.name = "scan_developer_junk", .async = scan_developer_junk_command, .failure_prefix = "Developer scan failed: "},
   };
   return table;
 }

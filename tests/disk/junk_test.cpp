@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/dispatch.hpp"
+#include "disk/junk.hpp"
+#include "disk/junk_walk.hpp"
+#include "support/answers.hpp"
+#include "support/junk_fixture.hpp"
+#include "support/temp_dir.hpp"
+#include "support/walk_fixture.hpp"
+
+namespace zelvo {
+namespace {
+
+using testing::cache_place;
+using testing::kJunkUnit;
+using testing::make_junk_home;
+using testing::TempDir;
+
+// The caches' places depend on these; the fixture wants the defaults.
+struct PlainXdg {
+  testing::ScopedEnv cache{"XDG_CACHE_HOME", nullptr};
+  testing::ScopedEnv data{"XDG_DATA_HOME", nullptr};
+};
+
+struct ExpectedGroup {
+  std::string kind;
+  std::string note;
+  bool refetch;
+  std::vector<std::pair<std::string, std::uint64_t>> items;  // path, units
+};
+
+TEST(DeveloperJunk, FixtureHomeGivesOneReport) {
+  PlainXdg xdg;
+  TempDir t;
+  const std::string home = make_junk_home(t);
+  const auto c = [&](std::string_view kind, int nth = 0) { return cache_place(home, kind, nth); };
+  const auto p = [&](std::string_view rel) { return join_path(home, rel); };
+  // Ties: pip before Python bytecode and Yarn before Rust (caches open their groups first), npm
+  // before Bun (table order); Yarn's equal items in table order.
+  const std::vector<ExpectedGroup> expected = {
+      {"node_modules", "Installed npm packages. Restored by npm/yarn/pnpm install.", true,
+       {{p("code/app/node_modules"), 9}, {p("code/dirmarker/node_modules"), 2},
+        {p("code/loose/node_modules/inner/node_modules"), 1}}},
+      {"Playwright browsers", "Downloaded browser builds. Refetched by playwright install.", true,
+       {{c("Playwright browsers"), 7}}},
+      {"Go build cache", "Go's compile cache. Rebuilt on the next build.", false, {{c("Go build cache"), 6}}},
+      {"pip cache", "pip's download cache. Refilled on the next install.", true, {{c("pip cache"), 5}}},
+      {"Python bytecode", "Compiled Python. Regenerated on the next run.", false,
+       {{p("code/case/Node_modules/__pycache__"), 4}, {p("code/d1/d2/d3/d4/__pycache__"), 1}}},
+      {"Yarn cache", "Yarn's package cache. Refilled on the next install.", true,
+       {{c("Yarn cache", 0), 2}, {c("Yarn cache", 1), 2}}},
+      {"Rust build output", "Cargo build artifacts. Rebuilt by cargo build.", false, {{p("code/rust/target"), 4}}},
+      {"npm cache", "npm's download cache. Refilled on the next install.", true, {{c("npm cache"), 3}}},
+      {"Bun cache", "Bun's package cache. Refilled on the next install.", true, {{c("Bun cache"), 3}}},
+      {"Python virtualenv", "Virtual environment. Restored by pip install.", true,
+       {{p("code/py/venv"), 2}, {p("code/py/.venv"), 1}}},
+      {"pnpm store", "pnpm's content store. Refilled on the next install.", true, {{c("pnpm store"), 1}}},
+  };
+
+  auto report = developer_junk(home, "");
+  ASSERT_TRUE(report) << report.error();
+  std::vector<std::string> kinds, want_kinds;
+  for (const auto& g : report->groups) kinds.emplace_back(g.kind);
+  for (const auto& g : expected) want_kinds.push_back(g.kind);
+  ASSERT_EQ(kinds, want_kinds);
+
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const JunkGroup& g = report->groups[i];
+    const ExpectedGroup& e = expected[i];
+    EXPECT_EQ(g.note, e.note) << e.kind;
+    EXPECT_EQ(g.refetch, e.refetch) << e.kind;
+    std::vector<std::pair<std::string, std::uint64_t>> items;
+    std::uint64_t group_total = 0;
+    for (const JunkItem& item : g.items) {
+      items.emplace_back(item.path, item.size / kJunkUnit);
+      EXPECT_EQ(item.kind, g.kind);
+      EXPECT_EQ(item.refetch, e.refetch);
+      const auto found = testing::find_totals(item.path);
+      EXPECT_EQ(item.size, found.bytes) << item.path;
+      EXPECT_EQ(item.file_count, found.files) << item.path;
+      group_total += item.size;
+    }
+    EXPECT_EQ(items, e.items) << e.kind;
+    EXPECT_EQ(g.total, group_total) << e.kind;
+    total += g.total;
+  }
+  EXPECT_EQ(report->total, total);
+  EXPECT_EQ(report->total, 53 * kJunkUnit);
+}
+
+TEST(DeveloperJunk, WithoutAHomeThereIsNoReportWhateverTheRoot) {
+  TempDir t;
+  for (const std::string root : {std::string(), t.path()}) {
+    auto report = developer_junk(std::nullopt, root);
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error(), "No home directory");
+  }
+}
+
+TEST(DeveloperJunk, RootsOtherThanTheHome) {
+  PlainXdg xdg;
+  TempDir t;
+  const std::string home = make_junk_home(t);
+  const auto kinds_of = [](const JunkReport& r) {
+    std::set<std::string> kinds;
+    for (const auto& g : r.groups) kinds.emplace(g.kind);
+    return kinds;
+  };
+  const std::set<std::string> cache_kinds = {"Playwright browsers", "Go build cache", "pip cache", "Yarn cache",
+                                             "npm cache", "Bun cache", "pnpm store"};
+  // A missing root or a file: the caches alone.
+  for (const std::string root : {home + "/nowhere", home + "/code/app/package.json"}) {
+    auto r = developer_junk(home, root);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(kinds_of(*r), cache_kinds) << root;
+  }
+  // A root named like a pattern is listed like any other; the project below it is found.
+  auto r = developer_junk(home, home + "/code/app/node_modules");
+  ASSERT_TRUE(r) << r.error();
+  const auto g = std::find_if(r->groups.begin(), r->groups.end(), [](auto& g) { return g.kind == "node_modules"; });
+  ASSERT_NE(g, r->groups.end());
+  ASSERT_EQ(g->items.size(), 1u);
+  EXPECT_EQ(g->items[0].path, home + "/code/app/node_modules/react/node_modules");
+  // A root inside a cache: its finds are part of the cache's item, reported once.
+  r = developer_junk(home, cache_place(home, "Bun cache") + "//");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(kinds_of(*r), cache_kinds);
+  EXPECT_EQ(r->total, 29 * kJunkUnit);  // the caches alone, nothing twice
+}
+
+TEST(FindProjects, ResultsComeInSequentialWalkOrder) {
+  TempDir t;
+  const std::string root = t.mkdir("r");
+  for (const char* sub : {"a", "b", "c", "d"}) {
+    for (const char* deeper : {"x", "y"}) t.mkdir(std::string("r/") + sub + "/" + deeper + "/__pycache__");
+    t.mkdir(std::string("r/") + sub + "/__pycache__");
+    t.mkdir(std::string("r/") + sub + "/.vs");
+  }
+  t.mkdir("r/.venv");
+  std::vector<std::string> want;
+  const auto walk = [&](auto&& self, const std::string& dir) -> void {
+    std::vector<std::string> subs;
+    for (const auto& name : testing::listing_order(dir)) {
+      const std::string path = dir + "/" + name;
+      if (name == "__pycache__" || name == ".vs" || name == ".venv") {
+        want.push_back(path);
+      } else {
+        subs.push_back(path);
+      }
+    }
+    for (const auto& s : subs) self(self, s);
+  };
+  walk(walk, root);
+  std::vector<ProjectHit> hits;
+  find_projects(root, kProjectDepth, hits);
+  std::vector<std::string> got;
+  for (const auto& h : hits) got.push_back(h.first);
+  EXPECT_EQ(got, want);
+}
+
+class JunkCommand : public testing::CommandTableTest {};
+
+TEST_F(JunkCommand, AnswersTheReportForTheHomeAndChecksItsArgument) {
+  PlainXdg xdg;
+  TempDir t;
+  const std::string home = make_junk_home(t);
+  testing::ScopedEnv env("HOME", home.c_str());
+  Answer a = call("scan_developer_junk", {{"root", ""}});
+  ASSERT_TRUE(a.ok) << a.error;
+  std::vector<std::string> keys;
+  for (auto it = a.value.begin(); it != a.value.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"groups", "total", "elapsed_ms"}));
+  EXPECT_EQ(a.value["total"], 53 * kJunkUnit);
+  const Json& group = a.value["groups"][0];
+  keys.clear();
+  for (auto it = group.begin(); it != group.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"kind", "note", "refetch", "total", "items"}));
+  keys.clear();
+  for (auto it = group["items"][0].begin(); it != group["items"][0].end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"path", "kind", "size", "file_count", "note", "refetch"}));
+
+  a = call("scan_developer_junk");
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.error, "invalid args `root` for command `scan_developer_junk`: command scan_developer_junk missing required key root");
+}
+
+}  // namespace
+}  // namespace zelvo
