@@ -23,6 +23,8 @@ export default defineConfig({
         test: {
           name: 'page',
           environment: 'jsdom',
+          // The whole-page tests take a few seconds when the machine is shared with other builds.
+          testTimeout: 20000,
           include: ['tests/unit/**/*.test.{ts,tsx}'],
           setupFiles: ['tests/support/setup.ts'],
         },

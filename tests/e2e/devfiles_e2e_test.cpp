@@ -18,18 +18,6 @@ namespace {
 
 const std::string kOut = std::string(ZELVO_BUILD_DIR) + "/e2e";
 
-constexpr const char* kUntil = R"JS(
-const [body, done] = arguments;
-const probe = new Function(body);
-const end = Date.now() + 10000;
-(function poll() {
-  let got;
-  try { got = probe(); } catch (e) { got = null; }
-  if (got || Date.now() > end) done(got ?? null);
-  else setTimeout(poll, 100);
-})();
-)JS";
-
 constexpr const char* kHelpers = R"JS(
 window.__d = {
   side: () => [...document.querySelectorAll('aside.sidebar')].find((a) => !a.hidden),
@@ -56,22 +44,9 @@ class DevFilesE2E : public ::testing::Test {
   }
   void TearDown() override { session_.reset(); }
 
-  Json until(const std::string& body) {
-    auto end = std::chrono::steady_clock::now() + 90s;
-    Json got;
-    do {
-      got = wd().execute_async(kUntil, {body});
-      if (!got.is_null() && got != false) return got;
-    } while (std::chrono::steady_clock::now() < end);
-    return got;
-  }
+  Json until(const std::string& probe) { return e2e::until(wd(), probe); }
   Json run(const std::string& body) { return wd().execute(body); }
-
-  void shot(const std::string& name) {
-    wd().execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-    std::ofstream(kOut + "/" + name, std::ios::binary)
-        << base64_decode(wd().command("GET", "/screenshot").get<std::string>());
-  }
+  void shot(const std::string& name) { screenshot(wd(), kOut + "/" + name); }
 
   testing::TempDir t_;
   std::string home_;

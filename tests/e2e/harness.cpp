@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 namespace zelvo::e2e {
@@ -347,6 +348,37 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
                        {{"DISPLAY", x->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
                        log_prefix + "-driver.log"});
   wd.emplace(port, 40s);
+}
+
+namespace {
+
+constexpr const char* kPollScript = R"JS(
+const [body, done] = arguments;
+const probe = new Function(body);
+const end = Date.now() + 10000;
+(function poll() {
+  let got;
+  try { got = probe(); } catch (e) { got = null; }
+  if (got || Date.now() > end) done(got ?? null);
+  else setTimeout(poll, 100);
+})();
+)JS";
+
+}  // namespace
+
+Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  Json got;
+  do {
+    got = wd.execute_async(kPollScript, {probe});
+    if (!got.is_null() && got != false) return got;
+  } while (std::chrono::steady_clock::now() < end);
+  return got;
+}
+
+void screenshot(WebDriver& wd, const std::string& file) {
+  wd.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+  std::ofstream(file, std::ios::binary) << base64_decode(wd.command("GET", "/screenshot").get<std::string>());
 }
 
 }  // namespace zelvo::e2e

@@ -89,6 +89,14 @@ class WebDriver {
 
 std::string base64_decode(const std::string& text);
 
+// Polls `probe` (a function body run in the page) until it gives a truthy value or `deadline`
+// passes, in rounds shorter than the driver's script timeout: a loaded machine may take a while
+// to start the app and answer a scan. Returns the last value.
+Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds deadline = 90s);
+
+// A screenshot of the window once the page has painted, as a PNG file.
+void screenshot(WebDriver& wd, const std::string& file);
+
 // Control plus a letter as a real key press through the X server, as a keyboard gives it
 // (WebDriver's key actions go to the web view directly and never reach the window's shortcuts).
 // No window manager runs, so the pointer is moved over the window first: focus follows it.
