@@ -8,6 +8,7 @@
 #include "app/dispatch.hpp"
 #include "disk/junk.hpp"
 #include "disk/junk_walk.hpp"
+#include "platform/dev_caches.hpp"
 #include "support/answers.hpp"
 #include "support/junk_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -132,6 +133,22 @@ TEST(DeveloperJunk, RootsOtherThanTheHome) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(kinds_of(*r), cache_kinds);
   EXPECT_EQ(r->total, 29 * kJunkUnit);  // the caches alone, nothing twice
+}
+
+TEST(DeveloperJunk, CachesAreLookedForWhereTheXdgFoldersSay) {
+  if (dev_cache_rows().data() != dev_caches::kLinux.data()) GTEST_SKIP() << "only Linux has XDG folders";
+  TempDir t;
+  const std::string home = t.mkdir("home");
+  testing::sized_file(t.mkdir("elsewhere/cache/pip") + "/x", kJunkUnit);
+  testing::sized_file(t.mkdir("home/.cache/pip") + "/x", 2 * kJunkUnit);  // the default place, not used now
+  testing::ScopedEnv cache("XDG_CACHE_HOME", (t / "elsewhere/cache").c_str());
+  testing::ScopedEnv data("XDG_DATA_HOME", nullptr);
+  auto r = developer_junk(home, home + "/nowhere");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->groups.size(), 1u);
+  ASSERT_EQ(r->groups[0].items.size(), 1u);
+  EXPECT_EQ(r->groups[0].items[0].path, cache_place(home, "pip cache"));
+  EXPECT_EQ(r->total, kJunkUnit);
 }
 
 TEST(FindProjects, ResultsComeInSequentialWalkOrder) {
