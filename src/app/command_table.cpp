@@ -3,6 +3,7 @@
 #include "app/command.hpp"
 #include "app/disk_commands.hpp"
 #include "app/platform_commands.hpp"
+#include "app/search_commands.hpp"
 
 namespace zelvo {
 
@@ -17,6 +18,7 @@ std::span<const Command> command_table() {
       {.name = "open_full_disk_access_settings", .quick = open_full_disk_access_settings_command},
       {.name = "scan_directory", .async = scan_directory_command, .failure_prefix = "Scan task failed: "},
       {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
+      {.name = "search_files", .async = search_files_command, .failure_prefix = "Search failed: "},
   };
   return table;
 }
