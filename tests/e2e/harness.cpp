@@ -323,11 +323,12 @@ std::vector<std::uint32_t> window_icons(const std::string& display, const std::s
   return found;
 }
 
-AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix) {
+AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
+                       const std::map<std::string, std::optional<std::string>>& env) {
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");
   int inspector = free_port();
-  app.emplace(Spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
+  Spawn app_spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
                     {{"DISPLAY", x->display()},
                      {"WAYLAND_DISPLAY", std::nullopt},
                      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
@@ -338,7 +339,9 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
                      {"NO_AT_BRIDGE", "1"},
                      {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
                      {"ZELVO_TEST_DIALOG_ANSWERS", dialog_answers}},
-                    log_prefix + "-app.log"});
+                    log_prefix + "-app.log"};
+  for (const auto& [name, value] : env) app_spawn.env[name] = value;
+  app.emplace(app_spawn);
   int port = free_port();
   // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves the
   // group and outlives the test.

@@ -103,7 +103,9 @@ std::vector<std::uint32_t> window_icons(const std::string& display, const std::s
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end
 // in reverse order: driver session, driver, app, X server.
 struct AppSession {
-  AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix);
+  // `env` adds to or overrides the application's environment.
+  AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
+             const std::map<std::string, std::optional<std::string>>& env = {});
 
   std::optional<XServer> x;
   std::optional<Process> app;
