@@ -50,7 +50,7 @@ class SearchE2E : public ::testing::Test {
     static constexpr const char* kUntil = R"JS(
 const [body, done] = arguments;
 const probe = new Function(body);
-const end = Date.now() + 10000;
+const end = Date.now() + 5000;
 (function poll() {
   let got;
   try { got = probe(); } catch (e) { got = null; }

@@ -40,7 +40,6 @@ export function SearchOverlay({ home, refreshDiskStats, onClose }: SearchOverlay
           <input
             ref={field}
             type="text"
-            aria-label="Search by name"
             placeholder={platformText('Search every file on this Mac…')}
             spellCheck={false}
             autoComplete="off"

@@ -40,7 +40,7 @@ afterEach(() => {
 });
 
 const open = (home = HOME) => render(<SearchOverlay home={home} refreshDiskStats={refresh} onClose={close} />);
-const field = () => screen.getByRole('textbox', { name: 'Search by name' });
+const field = () => screen.getByPlaceholderText('Search every file on this computer…');
 const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
 const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
 const settle = () => act(async () => {});
