@@ -1,5 +1,7 @@
 #include "e2e/harness.hpp"
 
+#include <fstream>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -251,6 +253,31 @@ Json WebDriver::execute_async(const std::string& script, const Json& args) {
 }
 
 std::string WebDriver::url() { return command("GET", "/url").get<std::string>(); }
+
+Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total) {
+  static constexpr const char* kRound = R"JS(
+const [body, done] = arguments;
+const probe = new Function(body);
+const end = Date.now() + 5000;
+(function poll() {
+  let got;
+  try { got = probe(); } catch (e) { got = null; }
+  if (got || Date.now() > end) done(got ?? null);
+  else setTimeout(poll, 100);
+})();)JS";
+  const auto end = std::chrono::steady_clock::now() + total;
+  Json got;
+  do {
+    got = wd.execute_async(kRound, {probe});
+    if (!got.is_null() && got != false) return got;
+  } while (std::chrono::steady_clock::now() < end);
+  return got;
+}
+
+void screenshot(WebDriver& wd, const std::string& file) {
+  wd.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+  std::ofstream(file, std::ios::binary) << base64_decode(wd.command("GET", "/screenshot").get<std::string>());
+}
 
 std::string base64_decode(const std::string& text) {
   auto value = [](char c) -> int {

@@ -89,6 +89,14 @@ class WebDriver {
 
 std::string base64_decode(const std::string& text);
 
+// Polls in the page until `probe` (a function body returning a value) gives a truthy value, in
+// rounds shorter than the driver's script timeout, for up to `total`: a loaded machine (the whole
+// suite runs in parallel) may take a while to start the app and answer. The last value otherwise.
+Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total = 90s);
+
+// A screenshot of the window, once two frames have been drawn, written to `file` as PNG.
+void screenshot(WebDriver& wd, const std::string& file);
+
 // Control plus a letter as a real key press through the X server, as a keyboard gives it
 // (WebDriver's key actions go to the web view directly and never reach the window's shortcuts).
 // No window manager runs, so the pointer is moved over the window first: focus follows it.

@@ -46,36 +46,14 @@ class SearchE2E : public ::testing::Test {
   }
   void TearDown() override { session_.reset(); }
 
-  Json until(const std::string& body) {
-    static constexpr const char* kUntil = R"JS(
-const [body, done] = arguments;
-const probe = new Function(body);
-const end = Date.now() + 5000;
-(function poll() {
-  let got;
-  try { got = probe(); } catch (e) { got = null; }
-  if (got || Date.now() > end) done(got ?? null);
-  else setTimeout(poll, 100);
-})();)JS";
-    auto end = std::chrono::steady_clock::now() + 90s;
-    Json got;
-    do {
-      got = wd().execute_async(kUntil, {body});
-      if (!got.is_null() && got != false) return got;
-    } while (std::chrono::steady_clock::now() < end);
-    return got;
-  }
+  Json until(const std::string& body) { return e2e::until(wd(), body); }
   Json run(const std::string& body) { return wd().execute(body); }
   void type_into(const std::string& css, const std::string& text) {
     Json found = wd().command("POST", "/element", {{"using", "css selector"}, {"value", css}});
     const std::string id = found.begin().value().get<std::string>();
     wd().command("POST", "/element/" + id + "/value", {{"text", text}});
   }
-  void shot(const std::string& name) {
-    wd().execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-    std::ofstream(kOut + "/" + name, std::ios::binary)
-        << base64_decode(wd().command("GET", "/screenshot").get<std::string>());
-  }
+  void shot(const std::string& name) { screenshot(wd(), kOut + "/" + name); }
   std::string shown() {
     std::ifstream in(shown_);
     return std::string(std::istreambuf_iterator<char>(in), {});
