@@ -1,5 +1,5 @@
-// One hit: a focusable option (click chooses, double-click or Enter reveals) with its two
-// actions beside it rather than inside it.
+// One hit: a focusable option (click or Space chooses, double-click or Enter reveals, the arrows
+// move between hits) with its two actions beside it rather than inside it.
 import { formatBytes, formatDate, tildePath } from '../shared/format';
 import { categoryIcons, RevealIcon, TrashIcon } from '../shared/icons';
 import { categoryKey, categorySwatch } from '../shared/palette';
@@ -16,6 +16,12 @@ export interface SearchRowProps {
   onRemove: (hit: SearchHit) => void;
 }
 
+/** Moves the keyboard to the option `by` places away in the same list, if there is one. */
+function stepFocus(from: HTMLElement, by: number) {
+  const options = [...(from.closest('[role="listbox"]')?.querySelectorAll<HTMLElement>('[role="option"]') ?? [])];
+  options[options.indexOf(from) + by]?.focus();
+}
+
 export function SearchRow({ hit, home, chosen, onChoose, onReveal, onRemove }: SearchRowProps) {
   const key = categoryKey(hit.category);
   const Icon = categoryIcons[key];
@@ -30,7 +36,10 @@ export function SearchRow({ hit, home, chosen, onChoose, onReveal, onRemove }: S
         onDoubleClick={() => onReveal(hit)}
         onKeyDown={(e) => {
           if (e.key === 'Enter') onReveal(hit);
-          else if (e.key === ' ') {
+          else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+            e.preventDefault();
+            stepFocus(e.currentTarget, e.key === 'ArrowDown' ? 1 : -1);
+          } else if (e.key === ' ') {
             e.preventDefault();
             onChoose(hit.path);
           }

@@ -180,6 +180,21 @@ describe('the answer on the page', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Reveal thesis.pdf in Files' }));
     expect(bridge.pending('reveal_in_finder').map((c) => c.args)).toEqual(Array(3).fill({ path: thesis.path }));
   });
+
+  it('moves between hits with the arrow keys and chooses with Space', async () => {
+    open();
+    await searchFor('is', answer([film, thesis]));
+    const [first, second] = screen.getAllByRole('option');
+    first.focus();
+    fireEvent.keyDown(first, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(second);
+    fireEvent.keyDown(second, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(second);
+    fireEvent.keyDown(second, { key: ' ' });
+    expect(second.getAttribute('aria-selected')).toBe('true');
+    fireEvent.keyDown(second, { key: 'ArrowUp' });
+    expect(document.activeElement).toBe(first);
+  });
 });
 
 describe('removal', () => {
