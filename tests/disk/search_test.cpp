@@ -221,6 +221,9 @@ TEST_F(SearchFixture, ScopeNamesAndGlobCharacters) {
   EXPECT_EQ(sorted(search("notes", "")).size(), 4u);
   EXPECT_EQ(sorted(search("[draft]")), Names{"Notes [draft].txt"}) << "brackets are letters, not a glob";
   EXPECT_EQ(sorted(search("a*b")), Names{"a*b.txt"}) << "a star is a letter too";
+  // A home reached through a link is searched where it really is.
+  ::symlink((root() + "/home").c_str(), (dir_ / "linked-home").c_str());
+  EXPECT_EQ(sorted(search("notes", dir_ / "linked-home/u")).size(), 3u);
   auto odd = search("name-notes");
   ASSERT_EQ(odd.hits.size(), 1u);
   EXPECT_EQ(odd.hits[0].path, root() + "/home/u/odd\nname-notes.txt") << "one candidate, not two";

@@ -2,6 +2,7 @@
 // at or below it.
 #include <string_view>
 
+#include "platform/paths.hpp"
 #include "platform/search_candidates.hpp"
 
 namespace zelvo {
@@ -31,7 +32,13 @@ Result<Candidates> gather_candidates(std::string_view query, std::string_view sc
   }
   for (const char* a : {"--ignore-case", "--basename", "--null", "--"}) argv.emplace_back(a);
   argv.push_back(plocate_pattern(query));
-  return read_candidates(argv, scope);
+  // The index holds the paths its walk met, never through a link: a home folder reached through
+  // one (/home -> /var/home) is found under its real place.
+  std::string keep(scope);
+  if (!keep.empty() && keep.find('\0') == std::string::npos) {
+    if (auto real = canonical_path(keep)) keep = *real;
+  }
+  return read_candidates(argv, keep);
 }
 
 }  // namespace zelvo
