@@ -56,9 +56,12 @@ class CandidateReader {
 };
 
 // Runs `argv` and reads its NUL-separated output through a CandidateReader over `keep_scope`
-// (empty: keep all); the program is killed once the cap is reached. Its exit status is not looked
-// at: what it printed is the answer. Shared by both backends.
-Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope);
+// (empty: keep all); the program is killed once the cap is reached. What it printed is the answer
+// whatever its exit status, except with `explains_failure`: a program that failed, printed no
+// path and said why on standard error (plocate without its index) gives that as the error.
+// Shared by both backends.
+Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
+                                   bool explains_failure = false);
 
 // True when `path` is `scope` or lies below it, component by component ("/a/b" is not below
 // "/a/bc"; "/a//b/" is "/a/b"). Both must be absolute.

@@ -121,6 +121,19 @@ TEST(SearchIndex, MissingProgramIsTheError) {
   EXPECT_EQ(r.error(), "Could not run plocate: No such file or directory (os error 2)");
 }
 
+TEST(SearchIndex, AMissingIndexIsAnErrorButNoMatchIsNot) {
+  testing::TempDir dir;
+  auto r = search_files("report", "", CandidateIndex{dir / "no-such.db"});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Could not run plocate: " + dir / "no-such.db" + ": No such file or directory");
+
+  dir.write("root/a.txt");
+  testing::build_name_index(dir / "root", dir / "index.db");
+  auto none = search_files("report", "", CandidateIndex{dir / "index.db"});
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->scanned, 0u);
+}
+
 // The real plocate over a fixture folder, with the tests' own index.
 class SearchFixture : public ::testing::Test {
  protected:
