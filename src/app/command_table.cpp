@@ -4,6 +4,7 @@
 #include "app/disk_commands.hpp"
 #include "app/junk_commands.hpp"
 #include "app/platform_commands.hpp"
+#include "app/search_commands.hpp"
 
 namespace zelvo {
 
@@ -19,6 +20,7 @@ std::span<const Command> command_table() {
       {.name = "scan_directory", .async = scan_directory_command, .failure_prefix = "Scan task failed: "},
       {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
       {.name = "scan_developer_junk", .async = scan_developer_junk_command, .failure_prefix = "Developer scan failed: "},
+      {.name = "search_files", .async = search_files_command, .failure_prefix = "Search failed: "},
   };
   return table;
 }

@@ -194,17 +194,31 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
       run.timed_out = true;  // cannot watch the child any more: end it rather than hang
       break;
     }
-    for (nfds_t i = 0; i < n; ++i) {
+    for (nfds_t i = 0; i < n && !run.stopped; ++i) {
       if (!fds[i].revents) continue;
       ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-      if (got > 0) {
+      if (got > 0 && which[i] == &streams[0] && options.on_output) {
+        if (!options.on_output(std::string_view(buf, static_cast<size_t>(got)))) {
+          run.stopped = true;
+          break;
+        }
+      } else if (got > 0) {
         which[i]->sink->append(buf, static_cast<size_t>(got));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         which[i]->fd->reset();
       }
     }
+    if (run.stopped) break;
   }
   int status = 0;
+  if (run.stopped) {
+    // Closing first lets a child blocked on a full pipe see the end at once.
+    out.read.reset();
+    err.read.reset();
+    ::kill(pid, SIGKILL);
+    if (wait_for(pid, status) == 0) fill_status(run, status);
+    return run;
+  }
   if (!run.timed_out && wait_until(pid, status, deadline) == 0) {
     fill_status(run, status);
     return run;

@@ -7,7 +7,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/result.hpp"
@@ -17,6 +19,9 @@ namespace zelvo {
 struct RunOptions {
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
   bool capture_stderr = false;  // otherwise the child's standard error is discarded
+  // When set, standard output goes here piece by piece instead of into `out`. Returning false
+  // stops the reading: the child is killed and reaped, and what it printed before counts.
+  std::function<bool(std::string_view)> on_output = {};
 };
 
 struct ProgramRun {
@@ -25,6 +30,7 @@ struct ProgramRun {
   bool timed_out = false;  // the deadline passed and the child was killed
   std::string out;
   std::string err;
+  bool stopped = false;  // on_output asked to stop and the child was killed
   bool succeeded() const { return !timed_out && term_signal == 0 && exit_code == 0; }
 };
 

@@ -3,8 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
+
+#include "platform/os_error.hpp"
 
 namespace zelvo {
 
@@ -13,6 +17,12 @@ std::optional<std::string_view> final_component(std::string_view path) {
   for_each_component(path, [&](std::string_view piece) { last = piece; });
   if (last && *last == "..") return std::nullopt;
   return last;
+}
+
+Result<std::string> canonical_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  if (!resolved) return Error{os_error_text(errno)};
+  return std::string(resolved.get());
 }
 
 std::string join_path(std::string_view base, std::string_view name) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.hpp"
+
 namespace zelvo {
 
 // Calls f(piece) for each piece between separators, in order, leaving out empty pieces (from
@@ -30,6 +32,9 @@ std::string join_path(std::string_view base, std::string_view name);
 
 // The target of a symbolic link as its bytes, or none when `path` is not a readable link.
 std::optional<std::string> read_link(const std::string& path);
+
+// The absolute path with every link and "." or ".." resolved; the system's text when it cannot be.
+Result<std::string> canonical_path(const std::string& path);
 
 // HOME when set and not empty, else the current user's entry in the user database, else none.
 std::optional<std::string> home_folder();

@@ -13,12 +13,6 @@ namespace {
 
 Error fail(std::string_view what) { return Error{std::string(kTrashLeadIn) + std::string(what)}; }
 
-Result<std::string> canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
-  if (!resolved) return Error{os_error_text(errno)};
-  return std::string(resolved.get());
-}
-
 bool is_root(std::string_view path) { return path.find_first_not_of('/') == std::string_view::npos; }
 
 // The path read as text alone, without asking the file system: "." pieces dropped and each ".."
@@ -69,14 +63,14 @@ Result<std::string> trash_target(std::string_view path) {
   std::string name = absolute.substr(cut + 1);
   if (name == "..") {
     // "/a/b/.." is the folder "/a/b" leads up to, which may be the root itself.
-    auto self = canonical(absolute);
+    auto self = canonical_path(absolute);
     if (!self) return fail("the item cannot be resolved: " + self.error());
     if (is_root(*self)) return fail("the root folder is never moved");
     return *self;
   }
   std::string parent = absolute.substr(0, cut);
   if (parent.empty()) parent = "/";
-  auto folder = canonical(parent);
+  auto folder = canonical_path(parent);
   if (!folder) return fail("the folder that holds the item cannot be resolved: " + folder.error());
   return join_path(*folder, name);
 }

@@ -1,5 +1,7 @@
 #include "e2e/harness.hpp"
 
+#include <fstream>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -253,6 +255,31 @@ Json WebDriver::execute_async(const std::string& script, const Json& args) {
 
 std::string WebDriver::url() { return command("GET", "/url").get<std::string>(); }
 
+Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total) {
+  static constexpr const char* kRound = R"JS(
+const [body, done] = arguments;
+const probe = new Function(body);
+const end = Date.now() + 5000;
+(function poll() {
+  let got;
+  try { got = probe(); } catch (e) { got = null; }
+  if (got || Date.now() > end) done(got ?? null);
+  else setTimeout(poll, 100);
+})();)JS";
+  const auto end = std::chrono::steady_clock::now() + total;
+  Json got;
+  do {
+    got = wd.execute_async(kRound, {probe});
+    if (!got.is_null() && got != false) return got;
+  } while (std::chrono::steady_clock::now() < end);
+  return got;
+}
+
+void screenshot(WebDriver& wd, const std::string& file) {
+  wd.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+  std::ofstream(file, std::ios::binary) << base64_decode(wd.command("GET", "/screenshot").get<std::string>());
+}
+
 std::string base64_decode(const std::string& text) {
   auto value = [](char c) -> int {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -324,11 +351,12 @@ std::vector<std::uint32_t> window_icons(const std::string& display, const std::s
   return found;
 }
 
-AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix) {
+AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
+                       const std::map<std::string, std::optional<std::string>>& env) {
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");
   int inspector = free_port();
-  app.emplace(Spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
+  Spawn app_spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
                     {{"DISPLAY", x->display()},
                      {"WAYLAND_DISPLAY", std::nullopt},
                      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
@@ -339,7 +367,9 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
                      {"NO_AT_BRIDGE", "1"},
                      {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
                      {"ZELVO_TEST_DIALOG_ANSWERS", dialog_answers}},
-                    log_prefix + "-app.log"});
+                    log_prefix + "-app.log"};
+  for (const auto& [name, value] : env) app_spawn.env[name] = value;
+  app.emplace(app_spawn);
   int port = free_port();
   // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves the
   // group and outlives the test.
@@ -348,37 +378,6 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
                        {{"DISPLAY", x->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
                        log_prefix + "-driver.log"});
   wd.emplace(port, 40s);
-}
-
-namespace {
-
-constexpr const char* kPollScript = R"JS(
-const [body, done] = arguments;
-const probe = new Function(body);
-const end = Date.now() + 10000;
-(function poll() {
-  let got;
-  try { got = probe(); } catch (e) { got = null; }
-  if (got || Date.now() > end) done(got ?? null);
-  else setTimeout(poll, 100);
-})();
-)JS";
-
-}  // namespace
-
-Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  Json got;
-  do {
-    got = wd.execute_async(kPollScript, {probe});
-    if (!got.is_null() && got != false) return got;
-  } while (std::chrono::steady_clock::now() < end);
-  return got;
-}
-
-void screenshot(WebDriver& wd, const std::string& file) {
-  wd.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-  std::ofstream(file, std::ios::binary) << base64_decode(wd.command("GET", "/screenshot").get<std::string>());
 }
 
 }  // namespace zelvo::e2e

@@ -89,12 +89,12 @@ class WebDriver {
 
 std::string base64_decode(const std::string& text);
 
-// Polls `probe` (a function body run in the page) until it gives a truthy value or `deadline`
-// passes, in rounds shorter than the driver's script timeout: a loaded machine may take a while
-// to start the app and answer a scan. Returns the last value.
-Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds deadline = 90s);
+// Polls in the page until `probe` (a function body returning a value) gives a truthy value, in
+// rounds shorter than the driver's script timeout, for up to `total`: a loaded machine (the whole
+// suite runs in parallel) may take a while to start the app and answer. The last value otherwise.
+Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total = 90s);
 
-// A screenshot of the window once the page has painted, as a PNG file.
+// A screenshot of the window, once two frames have been drawn, written to `file` as PNG.
 void screenshot(WebDriver& wd, const std::string& file);
 
 // Control plus a letter as a real key press through the X server, as a keyboard gives it
@@ -111,7 +111,9 @@ std::vector<std::uint32_t> window_icons(const std::string& display, const std::s
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end
 // in reverse order: driver session, driver, app, X server.
 struct AppSession {
-  AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix);
+  // `env` adds to or overrides the application's environment.
+  AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
+             const std::map<std::string, std::optional<std::string>>& env = {});
 
   std::optional<XServer> x;
   std::optional<Process> app;

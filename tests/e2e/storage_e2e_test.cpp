@@ -16,19 +16,6 @@ namespace {
 
 const std::string kOut = std::string(ZELVO_BUILD_DIR) + "/e2e";
 
-// Waits in the page until `probe` (a function body returning a value) gives a truthy value.
-constexpr const char* kUntil = R"JS(
-const [body, done] = arguments;
-const probe = new Function(body);
-const end = Date.now() + 10000;
-(function poll() {
-  let got;
-  try { got = probe(); } catch (e) { got = null; }
-  if (got || Date.now() > end) done(got ?? null);
-  else setTimeout(poll, 100);
-})();
-)JS";
-
 class StorageE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,25 +35,11 @@ class StorageE2E : public ::testing::Test {
 
   void TearDown() override { session_.reset(); }
 
-  // Polls in the page in rounds shorter than the driver's script timeout; a loaded machine (the
-  // whole suite runs in parallel) may take a while to start the app and answer the scan.
-  Json until(const std::string& body) {
-    auto end = std::chrono::steady_clock::now() + 90s;
-    Json got;
-    do {
-      got = wd().execute_async(kUntil, {body});
-      if (!got.is_null() && got != false) return got;
-    } while (std::chrono::steady_clock::now() < end);
-    return got;
-  }
+  Json until(const std::string& body) { return e2e::until(wd(), body); }
   Json run(const std::string& body) { return wd().execute(body); }
   void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
 
-  void shot(const std::string& name) {
-    wd().execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-    std::ofstream(kOut + "/" + name, std::ios::binary)
-        << base64_decode(wd().command("GET", "/screenshot").get<std::string>());
-  }
+  void shot(const std::string& name) { screenshot(wd(), kOut + "/" + name); }
 
   testing::TempDir home_;
   std::string answers_;

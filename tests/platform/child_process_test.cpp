@@ -72,6 +72,38 @@ TEST(RunProgram, DeadlineHoldsAfterTheChildClosesItsOutput) {
   EXPECT_EQ(run->term_signal, SIGKILL);
 }
 
+TEST(RunProgram, OutputHandedOverUntilTheReaderHasEnough) {
+  std::string seen;
+  RunOptions options;
+  options.on_output = [&](std::string_view piece) {
+    seen.append(piece);
+    return seen.size() < 100000;
+  };
+  auto start = std::chrono::steady_clock::now();
+  auto run = run_program({"yes", "line"}, options);  // never ends by itself
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run->stopped);
+  EXPECT_FALSE(run->timed_out);
+  EXPECT_NE(run->term_signal, 0) << "ended by the kill, or by the pipe closed just before it";
+  EXPECT_TRUE(run->out.empty()) << "what the reader took is not kept twice";
+  EXPECT_GE(seen.size(), 100000u);
+  EXPECT_EQ(seen.substr(0, 10), "line\nline\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(zombie_children(), 0);
+
+  // A reader that never says stop sees everything, and the status is the child's own.
+  seen.clear();
+  options.on_output = [&](std::string_view piece) {
+    seen.append(piece);
+    return true;
+  };
+  auto whole = run_program({"printf", "a\\0b"}, options);
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->succeeded());
+  EXPECT_FALSE(whole->stopped);
+  EXPECT_EQ(seen, std::string("a\0b", 3));
+}
+
 TEST(RunProgram, MissingProgramGivesTheSystemText) {
   auto run = run_program({"zelvo-no-such-program"});
   ASSERT_FALSE(run);

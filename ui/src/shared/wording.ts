@@ -33,6 +33,8 @@ const linuxCounterparts: Record<string, string> = {
   ' searches every file on the Mac.': ' searches every file on the computer.',
   'Walking the filesystem in parallel. A whole-Mac scan can take a few minutes.':
     'Walking the filesystem in parallel. A whole-disk scan can take a few minutes.',
+  'Uses the Spotlight index, so it answers in well under a second. Results are ranked largest first. Filter by type to narrow them down, then reveal or trash straight from here.':
+    "Uses the system's file name index, so it answers in well under a second. Results are ranked largest first. Filter by type to narrow them down, then reveal or trash straight from here.",
   'Nothing to clean. Your Mac is tidy.': 'Nothing to clean. Your computer is tidy.',
   'Native macOS disk and system inspector': 'Native Linux disk and system inspector',
   'into the Mac': 'into the computer',

@@ -1,0 +1,115 @@
+// The search by name against the index program alone and against a walk with fd, for one query
+// over the whole machine and over the home folder, on an index this program builds itself.
+//
+//   search_bench [QUERY=conf] [HOME=$HOME] [RUNS=10] [ROOT=/]
+//
+// Prints the index's size, then per scope: the first answer and the median of RUNS of
+// search_files, of `plocate` alone (same arguments, output read to the end) and of `fdfind` over
+// the same scope, interleaved so that all three see the same cache.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "disk/search.hpp"
+#include "platform/child_process.hpp"
+
+namespace {
+
+using zelvo::run_program;
+using Clock = std::chrono::steady_clock;
+
+double ms_of(const std::function<void()>& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::size_t nul_count(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\0')); }
+
+std::string run_out(const std::vector<std::string>& argv) {
+  auto r = run_program(argv, {.timeout = std::chrono::minutes(10)});
+  if (!r) {
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0].c_str(), r.error().c_str());
+    std::exit(1);
+  }
+  return r->out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string query = argc > 1 ? argv[1] : "conf";
+  const char* env_home = std::getenv("HOME");
+  const std::string home = argc > 2 ? argv[2] : (env_home ? env_home : "/root");
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
+  const std::string root = argc > 4 ? argv[4] : "/";
+
+  char db_template[] = "/tmp/zelvo-search-bench-XXXXXX";
+  if (!::mkdtemp(db_template)) return 1;
+  const std::string db = std::string(db_template) + "/index.db";
+  // Everything but the kernel's own trees; /tmp included, where a generated tree may live.
+  const double index_ms = ms_of([&] {
+    run_out({"updatedb", "--output", db, "--database-root", root, "--require-visibility", "no", "--prunepaths",
+             "/proc /sys /dev /run " + std::string(db_template), "--prunefs", "", "--prunenames", ""});
+  });
+  // Every stored path contains a separator.
+  const auto paths = std::strtoull(run_out({"plocate", "--database", db, "--count", "/"}).c_str(), nullptr, 10);
+  std::printf("index: %llu paths under %s, built in %.0f ms; query \"%s\", %d runs, %ld processors\n", paths,
+              root.c_str(), index_ms, query.c_str(), runs, sysconf(_SC_NPROCESSORS_ONLN));
+  if (paths < 500000) std::printf("note: fewer than 500,000 paths; build/bench/make_tree /tmp/zelvo-bench adds them\n");
+
+  const zelvo::CandidateIndex index{db};
+  struct Scope {
+    const char* label;
+    std::string scope;  // for search_files: empty is the whole machine
+    std::string walk;   // for fdfind
+  } scopes[] = {{"whole machine", "", root}, {"home", home, home}};
+
+  std::printf("%-14s %-13s %10s %10s %9s\n", "scope", "tool", "first_ms", "median_ms", "matches");
+  for (const auto& s : scopes) {
+    std::vector<double> ours, locate, fd;
+    std::size_t hits = 0, scanned = 0, located = 0, walked = 0;
+    double ours_first = 0, locate_first = 0, fd_first = 0;
+    const std::vector<std::string> plocate = {"plocate", "--database", db, "--ignore-case", "--basename", "--null", "--", query};
+    std::vector<std::string> fdfind = {"fdfind", "--hidden", "--no-ignore", "--ignore-case", "--fixed-strings",
+                                       "--print0", "--exclude", "/proc", "--exclude", "/sys", "--exclude", "/dev",
+                                       "--exclude", "/run", "--", query, s.walk};
+    for (int i = 0; i < runs; ++i) {
+      const double a = ms_of([&] {
+        auto r = zelvo::search_files(query, s.scope, index);
+        if (!r) {
+          std::fprintf(stderr, "search failed: %s\n", r.error().c_str());
+          std::exit(1);
+        }
+        hits = r->hits.size();
+        scanned = r->scanned;
+      });
+      const double b = ms_of([&] { located = nul_count(run_out(plocate)); });
+      const double c = ms_of([&] { walked = nul_count(run_out(fdfind)); });
+      if (i == 0) ours_first = a, locate_first = b, fd_first = c;
+      ours.push_back(a);
+      locate.push_back(b);
+      fd.push_back(c);
+    }
+    const double mo = median(ours), ml = median(locate), mf = median(fd);
+    std::printf("%-14s %-13s %10.1f %10.1f %9zu  (%zu candidates kept, %zu hits)\n", s.label, "search_files", ours_first,
+                mo, scanned, scanned, hits);
+    std::printf("%-14s %-13s %10.1f %10.1f %9zu  (every match in the index, no scope)\n", s.label, "plocate", locate_first,
+                ml, located);
+    std::printf("%-14s %-13s %10.1f %10.1f %9zu\n", s.label, "fdfind", fd_first, mf, walked);
+    std::printf("%-14s ours - plocate: %+.1f ms (target <= +30), ours / fdfind: %.3f (target <= 0.2)\n", s.label, mo - ml,
+                mo / mf);
+  }
+  run_out({"rm", "-rf", db_template});
+}

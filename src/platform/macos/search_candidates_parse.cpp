@@ -1,0 +1,73 @@
+// The reader of NUL-separated candidate paths, shared by both backends.
+#include "platform/macos/search_candidates_parse.hpp"
+
+#include "platform/paths.hpp"
+#include "platform/text.hpp"
+
+namespace zelvo {
+
+namespace {
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  for_each_component(path, [&](std::string_view c) { out.push_back(c); });
+  return out;
+}
+
+bool below(std::string_view path, const std::vector<std::string_view>& above) {
+  if (path.empty() || path.front() != '/') return false;
+  std::size_t i = 0;
+  bool same = true;
+  for_each_component(path, [&](std::string_view c) {
+    if (i < above.size() && c != above[i]) same = false;
+    ++i;
+  });
+  return same && i >= above.size();
+}
+
+}  // namespace
+
+bool is_at_or_below(std::string_view path, std::string_view scope) {
+  return !scope.empty() && scope.front() == '/' && below(path, components(scope));
+}
+
+CandidateReader::CandidateReader(std::string_view scope) : scope_(scope), scoped_(!scope.empty()) {
+  got_.paths.reserve(1024);
+  // A relative scope names no place the index knows: it keeps nothing.
+  relative_ = scoped_ && scope_.front() != '/';
+  above_ = components(scope_);
+}
+
+void CandidateReader::take(std::string_view entry) {
+  if (entry.empty() || !is_valid_utf8(entry)) return;
+  if (scoped_ && (relative_ || !below(entry, above_))) return;
+  got_.paths.emplace_back(entry);
+  if (got_.paths.size() >= kCandidateCap) got_.truncated = true;
+}
+
+bool CandidateReader::feed(std::string_view bytes) {
+  while (!got_.truncated && !bytes.empty()) {
+    const auto end = bytes.find('\0');
+    if (end == std::string_view::npos) {
+      pending_.append(bytes);
+      return true;
+    }
+    if (pending_.empty()) {
+      take(bytes.substr(0, end));
+    } else {
+      pending_.append(bytes.substr(0, end));
+      take(pending_);
+      pending_.clear();
+    }
+    bytes.remove_prefix(end + 1);
+  }
+  return !got_.truncated;
+}
+
+Candidates CandidateReader::finish() {
+  if (!got_.truncated && !pending_.empty()) take(pending_);
+  pending_.clear();
+  return std::move(got_);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,34 @@
+#include "platform/search_candidates.hpp"
+
+#include <cerrno>
+
+#include "platform/child_process.hpp"
+#include "platform/os_error.hpp"
+#include "platform/text.hpp"
+
+namespace zelvo {
+
+Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
+                                   bool explains_failure) {
+  const std::string lead = "Could not run " + (argv.empty() ? std::string() : argv.front()) + ": ";
+  // A NUL would silently cut the argument short on its way to the program.
+  for (const auto& a : argv) {
+    if (a.find('\0') != std::string::npos) return Error{lead + os_error_text(EINVAL)};
+  }
+  if (keep_scope.find('\0') != std::string_view::npos) return Error{lead + os_error_text(EINVAL)};
+  CandidateReader reader(keep_scope);
+  RunOptions options;
+  options.capture_stderr = explains_failure;
+  options.on_output = [&](std::string_view bytes) { return reader.feed(bytes); };
+  auto run = run_program(argv, options);
+  if (!run) return Error{lead + run.error()};
+  auto got = reader.finish();
+  if (explains_failure && got.paths.empty() && !run->stopped && !run->succeeded()) {
+    std::string_view why = run->err;
+    why = why.substr(0, why.find('\n'));
+    if (!why.empty()) return Error{lead + lossy_utf8(why)};
+  }
+  return got;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,70 @@
+#pragma once
+// Candidate paths for a search by name, from the system's name index: plocate on Linux, mdfind
+// on macOS. Both print NUL-separated paths, read by the one CandidateReader, so no name (a
+// newline is a legal character in one) can turn into a second, made-up path.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace zelvo {
+
+// Reading stops once this many candidates have been kept.
+inline constexpr std::size_t kCandidateCap = 4000;
+
+struct Candidates {
+  std::vector<std::string> paths;  // in the order the index printed them
+  bool truncated = false;          // the cap was reached
+};
+
+struct CandidateIndex {
+  // The index to ask; empty means the system's own. Only plocate takes one.
+  std::string database;
+};
+
+// Paths whose final component contains `query` (letter case ignored), at or below `scope`, or
+// anywhere when `scope` is empty. The error is "Could not run <program>: " + the system's text.
+Result<Candidates> gather_candidates(std::string_view query, std::string_view scope,
+                                     const CandidateIndex& index = {});
+
+// NUL-separated paths, fed in pieces as they arrive. Empty entries are skipped; an entry that is
+// not valid UTF-8 is skipped too, since the page could not name it back to us exactly. With a
+// scope only entries at or below it, compared component by component, are kept; the cap counts
+// kept entries.
+class CandidateReader {
+ public:
+  explicit CandidateReader(std::string_view scope = {});
+  CandidateReader(const CandidateReader&) = delete;
+  CandidateReader& operator=(const CandidateReader&) = delete;
+
+  // False once the cap is reached: nothing more is wanted.
+  bool feed(std::string_view bytes);
+  // The output ended; an unterminated last entry counts.
+  Candidates finish();
+
+ private:
+  void take(std::string_view entry);
+
+  std::string scope_;
+  std::vector<std::string_view> above_;  // the scope's components, into scope_
+  bool scoped_ = false;
+  bool relative_ = false;
+  std::string pending_;
+  Candidates got_;
+};
+
+// Runs `argv` and reads its NUL-separated output through a CandidateReader over `keep_scope`
+// (empty: keep all); the program is killed once the cap is reached. What it printed is the answer
+// whatever its exit status, except with `explains_failure`: a program that failed, printed no
+// path and said why on standard error (plocate without its index) gives that as the error.
+// Shared by both backends.
+Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
+                                   bool explains_failure = false);
+
+// True when `path` is `scope` or lies below it, component by component ("/a/b" is not below
+// "/a/bc"; "/a//b/" is "/a/b"). Both must be absolute.
+bool is_at_or_below(std::string_view path, std::string_view scope);
+
+}  // namespace zelvo

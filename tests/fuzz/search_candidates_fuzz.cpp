@@ -1,0 +1,34 @@
+// The candidate reader on arbitrary program output: the first byte picks the size of the pieces
+// it arrives in and whether a scope applies; the result must not depend on the pieces.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/macos/search_candidates_parse.hpp"
+#include "platform/text.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t piece = 1 + (data[0] & 0x3F);
+  const std::string_view scope = (data[0] & 0x40) ? "/a/b" : "";
+  const std::string_view out(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  zelvo::CandidateReader whole(scope);
+  whole.feed(out);
+  auto a = whole.finish();
+
+  zelvo::CandidateReader pieces(scope);
+  for (std::size_t i = 0; i < out.size(); i += piece) {
+    if (!pieces.feed(out.substr(i, piece))) break;
+  }
+  auto b = pieces.finish();
+
+  if (a.paths != b.paths || a.truncated != b.truncated) std::abort();
+  if (a.paths.size() > zelvo::kCandidateCap || a.truncated != (a.paths.size() == zelvo::kCandidateCap)) std::abort();
+  for (const auto& p : a.paths) {
+    if (p.empty() || p.find('\0') != std::string::npos || !zelvo::is_valid_utf8(p)) std::abort();
+    if (!scope.empty() && !zelvo::is_at_or_below(p, scope)) std::abort();
+  }
+  return 0;
+}
