@@ -16,49 +16,19 @@ namespace {
 
 const std::string kOut = std::string(ZELVO_BUILD_DIR) + "/e2e";
 
-// Waits in the page until `probe` (a function body returning a value) gives a truthy value.
-constexpr const char* kUntil = R"JS(
-const [body, done] = arguments;
-const probe = new Function(body);
-const end = Date.now() + 10000;
-(function poll() {
-  let got;
-  try { got = probe(); } catch (e) { got = null; }
-  if (got || Date.now() > end) done(got ?? null);
-  else setTimeout(poll, 100);
-})();
-)JS";
-
 class StorageE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(kOut);
     log_ = kOut + "/storage";
     answers_ = home_.write("dialog-answers");
-    // Sizes well above the scan's 64 KiB floor, except the notes, which are all pruned.
-    home_.write("Videos/holiday.mkv", std::string(6 << 20, 'v'));
-    home_.write("Videos/trailer.mp4", std::string(3 << 20, 'v'));
-    home_.write("Downloads/installer.iso", std::string(4 << 20, 'd'));
-    home_.write("Documents/report.pdf", std::string(1 << 20, 'p'));
-    home_.write("Old backup.zip", std::string(2 << 20, 'z'));
-    for (int i = 0; i < 30; ++i) home_.write("Notes/note-" + std::to_string(i) + ".txt", std::string(8 << 10, 'n'));
-    home_.mkdir(".local/share/Trash");
+    write_fixture_home(home_);
     session_.emplace(home_.path(), answers_, log_);
   }
 
   void TearDown() override { session_.reset(); }
 
-  // Polls in the page in rounds shorter than the driver's script timeout; a loaded machine (the
-  // whole suite runs in parallel) may take a while to start the app and answer the scan.
-  Json until(const std::string& body) {
-    auto end = std::chrono::steady_clock::now() + 90s;
-    Json got;
-    do {
-      got = wd().execute_async(kUntil, {body});
-      if (!got.is_null() && got != false) return got;
-    } while (std::chrono::steady_clock::now() < end);
-    return got;
-  }
+  Json until(const std::string& body) { return wait_in_page(wd(), body); }
   Json run(const std::string& body) { return wd().execute(body); }
   void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
 

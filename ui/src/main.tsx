@@ -6,6 +6,7 @@ import './shared/frame.css';
 import './shared/controls.css';
 import './shared/charts.css';
 import { installDragRegions } from './shared/dragRegions';
+import { installMotionPause } from './shared/motion';
 import { currentPlatform, setPlatform } from './shared/wording';
 import { App } from './shell/App';
 import { askPlatform } from './shell/startup';
@@ -23,6 +24,7 @@ async function detectPlatform(): Promise<void> {
 async function start() {
   await detectPlatform();
   installDragRegions();
+  installMotionPause();
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <App />
