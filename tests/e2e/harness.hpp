@@ -52,6 +52,7 @@ class XServer {
  public:
   explicit XServer(const std::string& log);
   std::string display() const { return ":" + std::to_string(number_); }
+  pid_t pid() const { return process_ ? process_->pid() : -1; }
 
  private:
   int number_ = -1;
