@@ -10,6 +10,7 @@ import { installMotionPause } from './shared/motion';
 import { currentPlatform, setPlatform } from './shared/wording';
 import { App } from './shell/App';
 import { askPlatform } from './shell/startup';
+import { warmUpMap } from './storage/warmUp';
 
 /** Asks `platform` once; the page renders only after it has settled, answered or not. */
 async function detectPlatform(): Promise<void> {
@@ -30,6 +31,7 @@ async function start() {
       <App />
     </StrictMode>,
   );
+  warmUpMap();
 }
 
 start();
