@@ -52,7 +52,10 @@ struct Share {
   double app = 0, xvfb = 0;  // per cent of one core
 };
 
+// After a few quiet seconds first: the engine's own clean-up (collections after a scan's garbage)
+// is not the resting state.
 Share resting_share(const AppSession& s, std::chrono::seconds span) {
+  std::this_thread::sleep_for(3s);
   const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
   long app0 = group_ticks(s.app->pid()), x0 = group_ticks(s.x->pid());
   std::this_thread::sleep_for(span);
@@ -127,6 +130,8 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
   point_at_window(s.x->display());
   wait_in_page(*s.wd, "const b = [...document.querySelectorAll('aside.storage-sidebar button')]"
                       ".find((b) => b.textContent.trim() === 'Scan Home'); return b && !b.disabled");
+  // The first click comes a moment after the window appears, as a person's would.
+  std::this_thread::sleep_for(2s);
   if (idle.is_object()) {
     wait_in_page(*s.wd, kStill, 30s);
     idle["storage_empty"] = share_json(resting_share(s, 8s));
