@@ -396,6 +396,20 @@ Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds d
   return got;
 }
 
+std::string screenshot_png(WebDriver& wd) {
+  // Without compositing the driver's screenshot waits for the view's next update, which a page at
+  // rest never sends: one pixel that no one can see is repainted once the request is under way.
+  wd.execute(R"JS(
+    setTimeout(() => {
+      const dot = document.createElement('div');
+      dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:rgba(0,0,0,0.001)';
+      document.body.append(dot);
+      requestAnimationFrame(() => requestAnimationFrame(() => dot.remove()));
+    }, 200);
+    return true;)JS");
+  return base64_decode(wd.command("GET", "/screenshot").get<std::string>());
+}
+
 AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix) {
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");

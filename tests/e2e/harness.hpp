@@ -95,6 +95,9 @@ class WebDriver {
 // may take a while to start the app and answer a scan.
 Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds deadline = 90s);
 
+// The page's viewport as PNG bytes, through the driver.
+std::string screenshot_png(WebDriver& wd);
+
 std::string base64_decode(const std::string& text);
 
 // No window manager runs, so the keyboard focus follows the pointer: this moves it over the

@@ -34,8 +34,7 @@ class StorageE2E : public ::testing::Test {
 
   void shot(const std::string& name) {
     wd().execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-    std::ofstream(kOut + "/" + name, std::ios::binary)
-        << base64_decode(wd().command("GET", "/screenshot").get<std::string>());
+    std::ofstream(kOut + "/" + name, std::ios::binary) << screenshot_png(wd());
   }
 
   testing::TempDir home_;
