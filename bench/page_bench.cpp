@@ -52,10 +52,10 @@ struct Share {
   double app = 0, xvfb = 0;  // per cent of one core
 };
 
-// After a few quiet seconds first: the engine's own clean-up (collections after a scan's garbage)
-// is not the resting state.
+// After ten quiet seconds first: the engine's own clean-up after a scan's garbage (collections,
+// the allocator returning memory) goes on for several seconds, and is not the resting state.
 Share resting_share(const AppSession& s, std::chrono::seconds span) {
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(10s);
   const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
   long app0 = group_ticks(s.app->pid()), x0 = group_ticks(s.x->pid());
   std::this_thread::sleep_for(span);
