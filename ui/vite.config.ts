@@ -25,6 +25,9 @@ export default defineConfig({
           environment: 'jsdom',
           include: ['tests/unit/**/*.test.{ts,tsx}'],
           setupFiles: ['tests/support/setup.ts'],
+          // A guard against a hung test, not a measure: the longest storage cases take 2 s on an
+          // idle machine and over 5 s (the default) on one loaded by other builds.
+          testTimeout: 20000,
         },
       },
       {
