@@ -27,9 +27,6 @@ export default defineConfig({
           testTimeout: 20000,
           include: ['tests/unit/**/*.test.{ts,tsx}'],
           setupFiles: ['tests/support/setup.ts'],
-          // A guard against a hung test, not a speed limit: the longest view tests take several
-          // seconds on a machine shared with other builds.
-          testTimeout: 20000,
         },
       },
       {

@@ -6,6 +6,7 @@
 #include "app/startup.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/page_files.hpp"
+#include "shell/renderer_choice.hpp"
 #include "shell/shell_window.hpp"
 
 namespace zelvo {
@@ -42,6 +43,11 @@ WebKitWebView* ShellWindow::make_view(WebKitWebContext* web) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // A setting rather than WebKit's environment switch, which every program started from here
+  // would inherit.
+  if (choose_acceleration(probe_gpu()) == Acceleration::off) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
 #ifdef ZELVO_AUTOMATION
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,

@@ -91,8 +91,7 @@ TEST_F(App, PageFromItsOriginShowsTheAnswersAndTheBridgeRejectsWithBareText) {
   wd().execute_async(
       "const done = arguments[0]; document.fonts.ready.then(() => requestAnimationFrame(() => "
       "requestAnimationFrame(() => done(true))));");
-  std::ofstream(kOut + "/page.png", std::ios::binary)
-      << base64_decode(wd().command("GET", "/screenshot").get<std::string>());
+  std::ofstream(kOut + "/page.png", std::ios::binary) << screenshot_png(wd());
   auto shot = run_program({"import", "-display", session_->x->display(), "-window", "root", kOut + "/window.png"});
   ASSERT_TRUE(shot && shot->succeeded());
   EXPECT_GT(std::filesystem::file_size(kOut + "/window.png"), 1000u);

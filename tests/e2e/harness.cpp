@@ -256,29 +256,10 @@ Json WebDriver::execute_async(const std::string& script, const Json& args) {
 std::string WebDriver::url() { return command("GET", "/url").get<std::string>(); }
 
 Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total) {
-  static constexpr const char* kRound = R"JS(
-const [body, done] = arguments;
-const probe = new Function(body);
-const end = Date.now() + 5000;
-(function poll() {
-  let got;
-  try { got = probe(); } catch (e) { got = null; }
-  if (got || Date.now() > end) done(got ?? null);
-  else setTimeout(poll, 100);
-})();)JS";
-  const auto end = std::chrono::steady_clock::now() + total;
-  Json got;
-  do {
-    got = wd.execute_async(kRound, {probe});
-    if (!got.is_null() && got != false) return got;
-  } while (std::chrono::steady_clock::now() < end);
-  return got;
+  return wait_in_page(wd, probe, total);
 }
 
-void screenshot(WebDriver& wd, const std::string& file) {
-  wd.execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-  std::ofstream(file, std::ios::binary) << base64_decode(wd.command("GET", "/screenshot").get<std::string>());
-}
+void screenshot(WebDriver& wd, const std::string& file) { std::ofstream(file, std::ios::binary) << screenshot_png(wd); }
 
 std::string base64_decode(const std::string& text) {
   auto value = [](char c) -> int {
@@ -304,10 +285,22 @@ std::string base64_decode(const std::string& text) {
   return out;
 }
 
+namespace {
+// Over the application's window, which opens at the screen's top left corner.
+void point_at_window(Display* x) { XTestFakeMotionEvent(x, DefaultScreen(x), 600, 400, CurrentTime); }
+}  // namespace
+
+void point_at_window(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  point_at_window(x);
+  XCloseDisplay(x);
+}
+
 void press_with_control(const std::string& display, char letter) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) throw std::runtime_error("cannot open display " + display);
-  XTestFakeMotionEvent(x, DefaultScreen(x), 600, 400, CurrentTime);
+  point_at_window(x);
   KeyCode control = XKeysymToKeycode(x, XK_Control_L);
   KeyCode code = XKeysymToKeycode(x, XStringToKeysym(std::string(1, letter).c_str()));
   XTestFakeKeyEvent(x, control, True, CurrentTime);
@@ -349,6 +342,81 @@ std::vector<std::uint32_t> window_icons(const std::string& display, const std::s
   }
   XCloseDisplay(x);
   return found;
+}
+
+FocusThief::FocusThief(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 1380, 880, 10, 10, 0, 0, 0);
+  XMapRaised(x, w);
+  XSync(x, False);
+  // Mapping takes a moment even without a window manager; focusing an unviewable window fails.
+  for (int i = 0; i < 100; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+  x_ = x;
+  window_ = w;
+}
+
+FocusThief::~FocusThief() {
+  auto* x = static_cast<Display*>(x_);
+  point_at_window(x);
+  XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XDestroyWindow(x, window_);
+  XCloseDisplay(x);
+}
+
+void write_fixture_home(const testing::TempDir& home) {
+  home.write("Videos/holiday.mkv", std::string(6 << 20, 'v'));
+  home.write("Videos/trailer.mp4", std::string(3 << 20, 'v'));
+  home.write("Downloads/installer.iso", std::string(4 << 20, 'd'));
+  home.write("Documents/report.pdf", std::string(1 << 20, 'p'));
+  home.write("Old backup.zip", std::string(2 << 20, 'z'));
+  for (int i = 0; i < 30; ++i) home.write("Notes/note-" + std::to_string(i) + ".txt", std::string(8 << 10, 'n'));
+  home.mkdir(".local/share/Trash");
+}
+
+namespace {
+// Polls `probe` (a function body) in the page until it gives a truthy value, for at most 10 s.
+constexpr const char* kUntil = R"JS(
+const [body, done] = arguments;
+const probe = new Function(body);
+const end = Date.now() + 10000;
+(function poll() {
+  let got;
+  try { got = probe(); } catch (e) { got = null; }
+  if (got || Date.now() > end) done(got ?? null);
+  else setTimeout(poll, 100);
+})();
+)JS";
+}  // namespace
+
+Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds deadline) {
+  auto end = std::chrono::steady_clock::now() + deadline;
+  Json got;
+  do {
+    got = wd.execute_async(kUntil, {body});
+    if (!got.is_null() && got != false) return got;
+  } while (std::chrono::steady_clock::now() < end);
+  return got;
+}
+
+std::string screenshot_png(WebDriver& wd) {
+  // Without compositing the driver's screenshot waits for the view's next update, which a page at
+  // rest never sends: one pixel that no one can see is repainted once the request is under way.
+  wd.execute(R"JS(
+    setTimeout(() => {
+      const dot = document.createElement('div');
+      dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:rgba(0,0,0,0.001)';
+      document.body.append(dot);
+      requestAnimationFrame(() => requestAnimationFrame(() => dot.remove()));
+    }, 200);
+    return true;)JS");
+  return base64_decode(wd.command("GET", "/screenshot").get<std::string>());
 }
 
 AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,

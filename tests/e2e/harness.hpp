@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/json.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zelvo::e2e {
 
@@ -51,6 +52,7 @@ class XServer {
  public:
   explicit XServer(const std::string& log);
   std::string display() const { return ":" + std::to_string(number_); }
+  pid_t pid() const { return process_ ? process_->pid() : -1; }
 
  private:
   int number_ = -1;
@@ -87,25 +89,54 @@ class WebDriver {
   std::string session_;
 };
 
+// Polls `body` (a function body run in the page) until it returns a truthy value, which is
+// returned; null or false once `deadline` has passed. Rounds stay shorter than the driver's script
+// timeout, and the default deadline is long: the whole suite runs in parallel, and a loaded machine
+// may take a while to start the app and answer a scan.
+Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds deadline = 90s);
+
+// The page's viewport as PNG bytes, through the driver.
+std::string screenshot_png(WebDriver& wd);
+
 std::string base64_decode(const std::string& text);
 
-// Polls in the page until `probe` (a function body returning a value) gives a truthy value, in
-// rounds shorter than the driver's script timeout, for up to `total`: a loaded machine (the whole
-// suite runs in parallel) may take a while to start the app and answer. The last value otherwise.
+// wait_in_page, for the tests written against this name.
 Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total = 90s);
 
-// A screenshot of the window, once two frames have been drawn, written to `file` as PNG.
+// screenshot_png written to `file`.
 void screenshot(WebDriver& wd, const std::string& file);
+// No window manager runs, so the keyboard focus follows the pointer: this moves it over the
+// application's window.
+void point_at_window(const std::string& display);
 
 // Control plus a letter as a real key press through the X server, as a keyboard gives it
 // (WebDriver's key actions go to the web view directly and never reach the window's shortcuts).
-// No window manager runs, so the pointer is moved over the window first: focus follows it.
+// The pointer is moved over the window first.
 void press_with_control(const std::string& display, char letter);
 
 // The _NET_WM_ICON property of the top-level window named `title`: one image after another, each
 // its width, its height and that many ARGB pixels, one value each. Empty when no such window
 // carries one.
 std::vector<std::uint32_t> window_icons(const std::string& display, const std::string& title);
+
+// While it lives, a small window of its own holds the X server's keyboard focus, as another
+// program's window would; the application's window is left unfocused. Afterwards the focus
+// follows the pointer again, which it puts over the application's window.
+class FocusThief {
+ public:
+  explicit FocusThief(const std::string& display);
+  ~FocusThief();
+  FocusThief(const FocusThief&) = delete;
+  FocusThief& operator=(const FocusThief&) = delete;
+
+ private:
+  void* x_ = nullptr;  // the Display, kept out of this header
+  unsigned long window_ = 0;
+};
+
+// The storage tests' home: a few folders and files well above the scan's 64 KiB floor, a folder
+// of small notes that the scan prunes, and an empty Trash.
+void write_fixture_home(const testing::TempDir& home);
 
 // One running application for a test: Xvfb, the automation build under a D-Bus session of its
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end

@@ -22,14 +22,7 @@ class StorageE2E : public ::testing::Test {
     std::filesystem::create_directories(kOut);
     log_ = kOut + "/storage";
     answers_ = home_.write("dialog-answers");
-    // Sizes well above the scan's 64 KiB floor, except the notes, which are all pruned.
-    home_.write("Videos/holiday.mkv", std::string(6 << 20, 'v'));
-    home_.write("Videos/trailer.mp4", std::string(3 << 20, 'v'));
-    home_.write("Downloads/installer.iso", std::string(4 << 20, 'd'));
-    home_.write("Documents/report.pdf", std::string(1 << 20, 'p'));
-    home_.write("Old backup.zip", std::string(2 << 20, 'z'));
-    for (int i = 0; i < 30; ++i) home_.write("Notes/note-" + std::to_string(i) + ".txt", std::string(8 << 10, 'n'));
-    home_.mkdir(".local/share/Trash");
+    write_fixture_home(home_);
     session_.emplace(home_.path(), answers_, log_);
   }
 

@@ -6,9 +6,11 @@ import './shared/frame.css';
 import './shared/controls.css';
 import './shared/charts.css';
 import { installDragRegions } from './shared/dragRegions';
+import { installMotionPause } from './shared/motion';
 import { currentPlatform, setPlatform } from './shared/wording';
 import { App } from './shell/App';
 import { askPlatform } from './shell/startup';
+import { warmUpMap } from './storage/warmUp';
 
 /** Asks `platform` once; the page renders only after it has settled, answered or not. */
 async function detectPlatform(): Promise<void> {
@@ -23,11 +25,13 @@ async function detectPlatform(): Promise<void> {
 async function start() {
   await detectPlatform();
   installDragRegions();
+  installMotionPause();
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <App />
     </StrictMode>,
   );
+  warmUpMap();
 }
 
 start();

@@ -18,7 +18,9 @@ export interface TreemapProps {
 export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: TreemapProps) {
   const wrapRef = useRef<HTMLDivElement>(null);
   const tooltipRef = useRef<TooltipHandle>(null);
-  const [size, setSize] = useState<{ width: number; height: number }>(INITIAL_MAP);
+  // Unknown until measured, before the first paint: laying out at a guessed size would draw
+  // every tile twice on the way to the first map.
+  const [size, setSize] = useState<{ width: number; height: number } | null>(null);
 
   useLayoutEffect(() => {
     const wrap = wrapRef.current;
@@ -26,7 +28,7 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
     const measure = () => {
       const box = wrap.getBoundingClientRect();
       const next = mapSize(box.width, box.height);
-      setSize((old) => (old.width === next.width && old.height === next.height ? old : next));
+      setSize((old) => (old && old.width === next.width && old.height === next.height ? old : next));
     };
     measure();
     let live = true;
@@ -40,7 +42,8 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
     };
   }, []);
 
-  const tiles = useMemo(() => layoutTreemap(folder, size.width, size.height), [folder, size.width, size.height]);
+  const { width, height } = size ?? INITIAL_MAP;
+  const tiles = useMemo(() => (size ? layoutTreemap(folder, width, height) : []), [folder, size, width, height]);
 
   const tileAt = (target: EventTarget | null): Tile | undefined => {
     const g = target instanceof Element ? target.closest('[data-tile]') : null;
@@ -79,9 +82,9 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
     <div className="treemap-wrap" ref={wrapRef} onMouseLeave={hide}>
       <svg
         className="treemap"
-        width={size.width}
-        height={size.height}
-        viewBox={`0 0 ${size.width} ${size.height}`}
+        width={width}
+        height={height}
+        viewBox={`0 0 ${width} ${height}`}
         onMouseMove={onMove}
         onMouseOver={onMove}
         onClick={onClick}
@@ -95,7 +98,7 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
   );
 }
 
-const Tiles = memo(function Tiles({ tiles, selectedPath }: { tiles: Tile[]; selectedPath: string | null }) {
+export const Tiles = memo(function Tiles({ tiles, selectedPath }: { tiles: Tile[]; selectedPath: string | null }) {
   return (
     <>
       {tiles.map((t, i) => (

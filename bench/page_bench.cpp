@@ -1,0 +1,194 @@
+// The window's own cost, measured on the automation build under Xvfb: the time from a click on a
+// scan to the painted map beside the native answer's own time for that folder, and the processor
+// share of each view's resting state. Prints one JSON line.
+//
+//   page_bench [RUNS=7] [FOLDER=/usr]
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/harness.hpp"
+#include "platform/gpu.hpp"
+#include "shell/renderer_choice.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace zelvo;
+using namespace zelvo::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Clock ticks (user + system) of every live process in a process group: the app's group holds
+// the bus, the application and WebKit's web and network processes.
+long group_ticks(pid_t group) {
+  long sum = 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return 0;
+  while (const dirent* e = ::readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string w; fields >> w && f.size() < 13;) f.push_back(w);
+    if (f.size() < 13 || std::stol(f[2]) != group) continue;
+    sum += std::stol(f[11]) + std::stol(f[12]);
+  }
+  ::closedir(proc);
+  return sum;
+}
+
+struct Share {
+  double app = 0, xvfb = 0;  // per cent of one core
+};
+
+// After ten quiet seconds first: the engine's own clean-up after a scan's garbage (collections,
+// the allocator returning memory) goes on for several seconds, and is not the resting state.
+Share resting_share(const AppSession& s, std::chrono::seconds span) {
+  std::this_thread::sleep_for(10s);
+  const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  long app0 = group_ticks(s.app->pid()), x0 = group_ticks(s.x->pid());
+  std::this_thread::sleep_for(span);
+  long app1 = group_ticks(s.app->pid()), x1 = group_ticks(s.x->pid());
+  const double secs = static_cast<double>(span.count());
+  return {100.0 * (app1 - app0) / hz / secs, 100.0 * (x1 - x0) / hz / secs};
+}
+
+// Clicks a scan in the sidebar and waits for the map: tiles in the stage after the spinner has
+// been seen, then two animation frames, so the frame holding the tiles has been painted. Timed in
+// the page from the click.
+constexpr const char* kScanToMap = R"JS(
+const [label, done] = arguments;
+const side = document.querySelector('aside.storage-sidebar');
+const stage = document.querySelector('main.storage-stage');
+const button = [...side.querySelectorAll('button')].find((b) => b.textContent.trim() === label);
+let seen = false, settled = false;
+const check = () => {
+  if (settled) return;
+  if (stage.querySelector('.spinner')) seen = true;
+  else if (seen && stage.querySelector('.treemap .cell')) {
+    settled = true;
+    observer.disconnect();
+    const dom = performance.now() - t0;
+    requestAnimationFrame(() => requestAnimationFrame(() =>
+      done({ ms: performance.now() - t0, dom, tiles: stage.querySelectorAll('.treemap .cell').length })));
+  }
+};
+const observer = new MutationObserver(check);
+observer.observe(stage, { childList: true, subtree: true });
+const t0 = performance.now();
+button.click();
+check();
+)JS";
+
+// The same folder's scan answer as the page receives it: the bridge's round trip and the parse.
+constexpr const char* kNative = R"JS(
+const [path, done] = arguments;
+const t0 = performance.now();
+window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd: 'scan_directory', args: { path } }))
+  .then((reply) => { const ok = JSON.parse(reply).ok; done({ ms: performance.now() - t0, ok }); });
+)JS";
+
+// Waits for the page's animations to end (the mascots' greeting), for at most 30 s.
+constexpr const char* kStill = "return document.getAnimations().every((a) => a.playState !== 'running')";
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+Json timings(const std::vector<double>& runs) {
+  std::vector<double> later(runs.begin() + (runs.empty() ? 0 : 1), runs.end());
+  auto round1 = [](double x) { return std::round(x * 10) / 10; };
+  return {{"first", round1(runs.empty() ? 0 : runs[0])}, {"median_after", round1(median(later))},
+          {"max_after", round1(later.empty() ? 0 : *std::max_element(later.begin(), later.end()))}};
+}
+
+Json share_json(Share s) {
+  return {{"app", std::round(s.app * 100) / 100}, {"xvfb", std::round(s.xvfb * 100) / 100}};
+}
+
+// One fresh application per folder, so its first scan is the window's first.
+Json scan_folder(const std::string& label, const std::string& folder, int runs, const testing::TempDir& home,
+                 const std::string& answers, const std::string& log, Json& idle) {
+  {
+    std::ofstream out(answers, std::ios::trunc);
+    for (int i = 0; i < runs; ++i) out << folder << '\n';
+  }
+  AppSession s(home.path(), answers, log);
+  point_at_window(s.x->display());
+  wait_in_page(*s.wd, "const b = [...document.querySelectorAll('aside.storage-sidebar button')]"
+                      ".find((b) => b.textContent.trim() === 'Scan Home'); return b && !b.disabled");
+  // The first click comes a moment after the window appears, as a person's would.
+  std::this_thread::sleep_for(2s);
+  if (idle.is_object()) {
+    wait_in_page(*s.wd, kStill, 30s);
+    idle["storage_empty"] = share_json(resting_share(s, 8s));
+  }
+  std::vector<double> painted, in_dom, native;
+  long tiles = 0;
+  for (int i = 0; i < runs; ++i) {
+    Json r = s.wd->execute_async(kScanToMap, {label});
+    painted.push_back(r["ms"].get<double>());
+    in_dom.push_back(r["dom"].get<double>());
+    tiles = r["tiles"].get<long>();
+  }
+  if (idle.is_object()) {
+    wait_in_page(*s.wd, kStill, 30s);
+    idle["storage_map"] = share_json(resting_share(s, 8s));
+    for (const char* view : {"Apps", "Dev", "System"}) {
+      std::string click = std::string("const b = [...document.querySelectorAll('aside:not([hidden]) [role=tab]')]"
+                                      ".find((b) => b.textContent.trim() === '") + view + "'); b?.click(); return !!b;";
+      if (s.wd->execute(click) != true) continue;
+      std::this_thread::sleep_for(1s);
+      wait_in_page(*s.wd, kStill, 30s);
+      std::string key = view;
+      std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+      idle[key] = share_json(resting_share(s, 8s));
+    }
+  }
+  for (int i = 0; i < runs; ++i) native.push_back(s.wd->execute_async(kNative, {folder})["ms"].get<double>());
+  return {{"folder", folder}, {"tiles", tiles}, {"native_ms", timings(native)}, {"in_page_ms", timings(in_dom)},
+          {"painted_ms", timings(painted)}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
+  const std::string other = argc > 2 ? argv[2] : "/usr";
+  try {
+    auto t0 = std::chrono::steady_clock::now();
+    const Acceleration choice = choose_acceleration(probe_gpu());
+    const double probe_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+
+    testing::TempDir home;
+    write_fixture_home(home);
+    const std::string answers = home.write("dialog-answers");
+    const std::string log = "/tmp/zelvo-page-bench";
+    Json idle = Json::object(), none;
+    Json home_scan = scan_folder("Scan Home", home.path(), runs, home, answers, log, idle);
+    Json other_scan = scan_folder("Choose Folder", other, runs, home, answers, log, none);
+    Json out = {{"acceleration", choice == Acceleration::off ? "off" : "webkit default"},
+                {"probe_ms", std::round(probe_ms * 1000) / 1000},
+                {"runs", runs},
+                {"home", home_scan},
+                {"other", other_scan},
+                {"resting_percent_of_one_core_over_8s", idle}};
+    std::printf("%s\n", out.dump().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "page_bench: %s\n", e.what());
+    return 1;
+  }
+}

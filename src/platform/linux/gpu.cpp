@@ -1,0 +1,33 @@
+#include <dirent.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/gpu.hpp"
+#include "platform/paths.hpp"
+
+namespace zelvo {
+
+GpuProbe probe_gpu() {
+  GpuProbe probe;
+  // Render nodes only: a display-only device (simpledrm, a virtual console's) draws nothing.
+  if (DIR* dri = ::opendir("/dev/dri")) {
+    while (const dirent* entry = ::readdir(dri)) {
+      if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
+      auto link = read_link(std::string("/sys/class/drm/") + entry->d_name + "/device/driver");
+      auto name = link ? final_component(*link) : std::nullopt;
+      probe.render_drivers.emplace_back(name ? *name : std::string_view());
+    }
+    ::closedir(dri);
+  }
+  if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+      soft && *soft && std::strcmp(soft, "0") != 0 && std::strcmp(soft, "false") != 0) {
+    probe.forced_gl = "software";
+  } else if (const char* driver = std::getenv("GALLIUM_DRIVER"); driver && *driver) {
+    probe.forced_gl = driver;
+  }
+  return probe;
+}
+
+}  // namespace zelvo
