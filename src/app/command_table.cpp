@@ -1,5 +1,6 @@
 // The table of native commands. A command appears here once its subsystem exists; each is
 // `<command>_command` in its subsystem's command file.
+#include "app/apps_commands.hpp"
 #include "app/command.hpp"
 #include "app/disk_commands.hpp"
 #include "app/platform_commands.hpp"
@@ -17,6 +18,9 @@ std::span<const Command> command_table() {
       {.name = "open_full_disk_access_settings", .quick = open_full_disk_access_settings_command},
       {.name = "scan_directory", .async = scan_directory_command, .failure_prefix = "Scan task failed: "},
       {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
+      {.name = "list_applications", .async = list_applications_command, .failure_prefix = "Application scan failed: "},
+      {.name = "application_detail", .async = application_detail_command, .failure_prefix = "Lookup failed: "},
+      {.name = "uninstall_application", .async = uninstall_application_command, .failure_prefix = "Uninstall failed: "},
   };
   return table;
 }
