@@ -173,7 +173,7 @@ bool convert(plist_t node, PlistValue& out, int depth) {
         }
         PlistValue v;
         ok = key && convert(value, v, depth + 1);
-        if (ok) out.members.emplace_back(key, std::move(v));
+        if (ok) out.members.push_back({key, std::move(v)});
         std::free(key);
         if (!ok) break;
       }

@@ -11,6 +11,8 @@
 
 namespace zelvo {
 
+struct PlistMember;
+
 struct PlistValue {
   // `none` stands for a value that was there but cannot be used as written, such as an integer
   // outside the signed 64-bit range; every lookup treats it as absent.
@@ -22,13 +24,18 @@ struct PlistValue {
   double real = 0;
   bool boolean = false;
   std::vector<PlistValue> items;                          // array
-  std::vector<std::pair<std::string, PlistValue>> members;  // dict, in the order written
+  std::vector<PlistMember> members;  // dict, in the order written
 
   // The member under `key` matched exactly, or null; the first one when a key repeats.
   const PlistValue* find(std::string_view key) const;
   // The member's text when it is a string; none for any other type or when it is absent.
   std::optional<std::string_view> string(std::string_view key) const;
   std::optional<std::int64_t> int64(std::string_view key) const;
+};
+
+struct PlistMember {
+  std::string key;
+  PlistValue value;
 };
 
 // Nesting deeper than this is refused as malformed: no form is read with unbounded recursion.

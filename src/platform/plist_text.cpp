@@ -117,7 +117,7 @@ class TextReader {
       skip();
       if (!at(';')) return false;
       ++pos_;
-      out.members.emplace_back(std::move(key.bytes), std::move(v));
+      out.members.push_back({std::move(key.bytes), std::move(v)});
     }
   }
 
