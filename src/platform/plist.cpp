@@ -100,6 +100,69 @@ std::optional<std::string> xml_checked(std::string_view in) {
   return out;
 }
 
+std::uint64_t big_endian(std::string_view b, std::size_t at, std::size_t n) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// libplist aborts the process (an assertion) on a dictionary key that holds a NUL byte, and
+// would shorten it anyway. Such a binary list is refused before libplist sees it: every
+// dictionary's key objects are looked up through the offset table, all reads bounds-checked.
+bool binary_keys_clean(std::string_view b) {
+  if (b.size() < 8 + 32) return false;
+  const std::size_t trailer = b.size() - 32;
+  const std::size_t offset_size = static_cast<unsigned char>(b[trailer + 6]);
+  const std::size_t ref_size = static_cast<unsigned char>(b[trailer + 7]);
+  const std::uint64_t objects = big_endian(b, trailer + 8, 8);
+  const std::uint64_t table = big_endian(b, trailer + 24, 8);
+  if (offset_size < 1 || offset_size > 8 || ref_size < 1 || ref_size > 8) return false;
+  if (table >= trailer || objects > (trailer - table) / offset_size) return false;
+  auto object_at = [&](std::uint64_t ref) -> std::optional<std::size_t> {
+    if (ref >= objects) return std::nullopt;
+    const std::uint64_t off = big_endian(b, static_cast<std::size_t>(table + ref * offset_size), offset_size);
+    if (off < 8 || off >= table) return std::nullopt;
+    return static_cast<std::size_t>(off);
+  };
+  // The count after a marker: its low nibble, or an integer object that follows when it is 0xF.
+  auto count_at = [&](std::size_t off, std::size_t& body) -> std::optional<std::uint64_t> {
+    const unsigned low = static_cast<unsigned char>(b[off]) & 0xF;
+    body = off + 1;
+    if (low != 0xF) return low;
+    if (body >= table) return std::nullopt;
+    const unsigned m = static_cast<unsigned char>(b[body]);
+    if ((m & 0xF0) != 0x10 || (m & 0xF) > 3) return std::nullopt;
+    const std::size_t n = std::size_t{1} << (m & 0xF);
+    if (body + 1 + n > table) return std::nullopt;
+    const std::uint64_t c = big_endian(b, body + 1, n);
+    body += 1 + n;
+    return c;
+  };
+  for (std::uint64_t i = 0; i < objects; ++i) {
+    auto off = object_at(i);
+    if (!off) return false;
+    if ((static_cast<unsigned char>(b[*off]) & 0xF0) != 0xD0) continue;
+    std::size_t body = 0;
+    auto count = count_at(*off, body);
+    if (!count || *count > (table - body) / ref_size) return false;
+    for (std::uint64_t k = 0; k < *count; ++k) {
+      auto key = object_at(big_endian(b, static_cast<std::size_t>(body + k * ref_size), ref_size));
+      if (!key) return false;
+      const unsigned marker = static_cast<unsigned char>(b[*key]) & 0xF0;
+      if (marker != 0x50 && marker != 0x60) continue;
+      std::size_t text = 0;
+      auto length = count_at(*key, text);
+      const std::uint64_t unit = marker == 0x60 ? 2 : 1;
+      if (!length || *length > (table - text) / unit) return false;
+      const std::string_view chars = b.substr(text, static_cast<std::size_t>(*length * unit));
+      for (std::size_t c = 0; c < chars.size(); c += unit) {
+        if (chars[c] == 0 && (unit == 1 || chars[c + 1] == 0)) return false;
+      }
+    }
+  }
+  return true;
+}
+
 struct PlistFree {
   void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
 };
@@ -226,6 +289,7 @@ std::optional<std::int64_t> PlistValue::int64(std::string_view key) const {
 std::optional<PlistValue> parse_plist(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (bytes.starts_with("bplist")) {
+    if (!binary_keys_clean(bytes)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     return from_libplist(root);
