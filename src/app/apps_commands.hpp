@@ -8,5 +8,7 @@ namespace zelvo {
 asio::awaitable<Answer> list_applications_command(Args args, SharedState&);
 asio::awaitable<Answer> application_detail_command(Args args, SharedState&);
 asio::awaitable<Answer> uninstall_application_command(Args args, SharedState&);
+// The icon cache's lock is held only to look up and to store, never while converting.
+asio::awaitable<Answer> application_icons_command(Args args, SharedState& state);
 
 }  // namespace zelvo

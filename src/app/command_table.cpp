@@ -20,6 +20,7 @@ std::span<const Command> command_table() {
       {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
       {.name = "list_applications", .async = list_applications_command, .failure_prefix = "Application scan failed: "},
       {.name = "application_detail", .async = application_detail_command, .failure_prefix = "Lookup failed: "},
+      {.name = "application_icons", .async = application_icons_command, .failure_prefix = "Icon rendering failed: "},
       {.name = "uninstall_application", .async = uninstall_application_command, .failure_prefix = "Uninstall failed: "},
   };
   return table;

@@ -51,12 +51,16 @@ TEST(ListApplications, WhatTheWalkFindsAndHowItIsOrdered) {
   std::sort(sorted_got.begin(), sorted_got.end());
   EXPECT_EQ(sorted_got, sorted_want);
   for (std::size_t i = 1; i < apps.size(); ++i) {
-    if (apps[i - 1].size == apps[i].size) EXPECT_TRUE(path_less(apps[i - 1].path, apps[i].path)) << apps[i].path;
+    if (apps[i - 1].size == apps[i].size) {
+      EXPECT_TRUE(path_less(apps[i - 1].path, apps[i].path)) << apps[i].path;
+    }
   }
   for (const auto& a : apps) {
     EXPECT_EQ(a.size, dir_totals(a.path).size);
     EXPECT_EQ(a.system, a.path.find("/System/") != std::string::npos) << a.path;
-    if (a.path.ends_with("Big.app")) EXPECT_EQ(a.name, "Named");
+    if (a.path.ends_with("Big.app")) {
+      EXPECT_EQ(a.name, "Named");
+    }
     if (a.path.ends_with("notes.app")) {
       EXPECT_EQ(a.name, "notes");
       EXPECT_EQ(a.file_count, 1u);

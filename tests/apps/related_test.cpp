@@ -46,7 +46,9 @@ void expect_items(const Home& h, const std::vector<RelatedItem>& got, const Expe
   EXPECT_EQ(rel, want);
   for (std::size_t i = 1; i < got.size(); ++i) {
     EXPECT_GE(got[i - 1].size, got[i].size) << "largest first";
-    if (got[i - 1].size == got[i].size) EXPECT_LT(got[i - 1].path, got[i].path) << "ties in path order";
+    if (got[i - 1].size == got[i].size) {
+      EXPECT_LT(got[i - 1].path, got[i].path) << "ties in path order";
+    }
   }
 }
 
