@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/fd.hpp"
+#include "platform/hex.hpp"
 
 namespace zelvo {
 namespace {
@@ -17,42 +18,6 @@ namespace {
 using Kind = PlistValue::Kind;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// An integer as the XML form writes it, only when it fits a signed 64-bit value.
-std::optional<std::int64_t> xml_integer(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return std::nullopt;
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    unsigned d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      d = static_cast<unsigned>(c - 'a' + 10);
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      d = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    if (value > (limit - d) / base) return std::nullopt;
-    value = value * base + d;
-  }
-  if (negative) return value == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                         : -static_cast<std::int64_t>(value);
-  return static_cast<std::int64_t>(value);
-}
 
 // libplist saturates or wraps integers it cannot hold and recurses without a bound. Before it
 // sees an XML text, integers outside the signed 64-bit range become empty data (a type no lookup
@@ -81,7 +46,8 @@ std::optional<std::string> xml_checked(std::string_view in) {
     } else if (rest.starts_with("<integer>")) {
       const std::size_t close = rest.find("</integer>");
       if (close == std::string_view::npos) return std::nullopt;
-      if (xml_integer(rest.substr(9, close - 9))) {
+      bool malformed = false;
+      if (plist_integer(rest.substr(9, close - 9), malformed)) {
         out.append(rest.substr(0, close + 10));
       } else {
         out.append("<data></data>");
@@ -265,6 +231,40 @@ bool looks_like_xml(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> plist_integer(std::string_view text, bool& malformed) {
+  malformed = false;
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  malformed = text.empty();
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t value = 0;
+  bool fits = true;
+  for (char c : text) {
+    const int d = hex_digit(c);
+    if (d < 0 || static_cast<unsigned>(d) >= base) {
+      malformed = true;
+      break;
+    }
+    const auto u = static_cast<unsigned>(d);
+    if (fits && value > (limit - u) / base) fits = false;
+    if (fits) value = value * base + u;
+  }
+  if (malformed || !fits) return std::nullopt;
+  if (negative) return value == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                                         : -static_cast<std::int64_t>(value);
+  return static_cast<std::int64_t>(value);
+}
 
 const PlistValue* PlistValue::find(std::string_view key) const {
   if (kind != Kind::dict) return nullptr;

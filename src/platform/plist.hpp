@@ -41,6 +41,10 @@ struct PlistMember {
 // Nesting deeper than this is refused as malformed: no form is read with unbounded recursion.
 inline constexpr int kPlistMaxDepth = 128;
 
+// An integer as the XML and text forms write it (optional sign, decimal or 0x hexadecimal):
+// its value, or none with `malformed` telling a bad spelling from a value beyond 64 bits.
+std::optional<std::int64_t> plist_integer(std::string_view text, bool& malformed);
+
 // The tree of a property list in any of the three forms; none when it is malformed.
 std::optional<PlistValue> parse_plist(std::string_view bytes);
 

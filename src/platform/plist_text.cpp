@@ -1,6 +1,5 @@
 // The old text form of property lists, read by hand: no library on this system reads it.
 #include <charconv>
-#include <limits>
 
 #include "platform/hex.hpp"
 #include "platform/plist.hpp"
@@ -232,27 +231,12 @@ class TextReader {
       return true;
     }
     if (type == 'I') {
-      out.kind = Kind::none;  // an integer the signed 64 bits cannot hold is there but unusable
-      bool negative = !body.empty() && body.front() == '-';
-      if (negative || (!body.empty() && body.front() == '+')) body.remove_prefix(1);
-      if (body.empty()) return false;
-      const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-      std::uint64_t v = 0;
-      bool fits = true;
-      for (char c : body) {
-        if (c < '0' || c > '9') return false;
-        const unsigned d = static_cast<unsigned>(c - '0');
-        if (!fits || v > (limit - d) / 10) {
-          fits = false;
-          continue;
-        }
-        v = v * 10 + d;
-      }
-      if (!fits) return true;
-      out.kind = Kind::integer;
-      out.integer = negative ? (v == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                               : -static_cast<std::int64_t>(v))
-                             : static_cast<std::int64_t>(v);
+      // An integer the signed 64 bits cannot hold is there but unusable.
+      bool malformed = false;
+      const auto v = plist_integer(body, malformed);
+      if (malformed) return false;
+      out.kind = v ? Kind::integer : Kind::none;
+      out.integer = v.value_or(0);
       return true;
     }
     if (type == 'R') {
