@@ -78,6 +78,10 @@ TEST(ReadMeta, MissingMalformedTruncatedOrNonDictionaryFallsBackToTheStem) {
       {"deep nesting", std::string(100000, '(')},
       {"deep xml", "<?xml version=\"1.0\"?><plist><dict><key>a</key>" + std::string(20000 * 7, ' ') + "</dict></plist>"},
   };
+  // libplist aborts on a NUL inside a binary key; such a list is refused before it gets there.
+  std::string nul_key = testing::binary_plist({str("CFBundleNameX", "Good")});
+  nul_key[nul_key.find("NameX") + 4] = '\0';
+  bad.push_back({"binary key with a NUL", nul_key});
   std::string deep_xml = "<?xml version=\"1.0\"?><plist>";
   for (int i = 0; i < 5000; ++i) deep_xml += "<array>";
   bad.push_back({"xml nested 5000 deep", deep_xml});
