@@ -72,18 +72,22 @@ std::uint64_t big_endian(std::string_view b, std::size_t at, std::size_t n) {
   return v;
 }
 
-// libplist aborts the process (an assertion) on a dictionary key that holds a NUL byte, and
-// would shorten it anyway. Such a binary list is refused before libplist sees it: every
-// dictionary's key objects are looked up through the offset table, all reads bounds-checked.
-bool binary_keys_clean(std::string_view b) {
-  if (b.size() < 8 + 32) return false;
+// Two things libplist gets wrong are settled before it sees a binary list, every object found
+// through the offset table and every read bounds-checked: a dictionary key holding a NUL byte
+// (libplist aborts the process on it, and would shorten it anyway) refuses the whole list, and a
+// 128-bit integer beyond the signed 64 bits (libplist keeps its low half, so 2^64-5 reads as -5)
+// is rewritten in place as data of the same length, which no integer lookup accepts.
+std::optional<std::string> binary_checked(std::string_view in) {
+  std::string copy(in);
+  std::string_view b = copy;
+  if (b.size() < 8 + 32) return std::nullopt;
   const std::size_t trailer = b.size() - 32;
   const std::size_t offset_size = static_cast<unsigned char>(b[trailer + 6]);
   const std::size_t ref_size = static_cast<unsigned char>(b[trailer + 7]);
   const std::uint64_t objects = big_endian(b, trailer + 8, 8);
   const std::uint64_t table = big_endian(b, trailer + 24, 8);
-  if (offset_size < 1 || offset_size > 8 || ref_size < 1 || ref_size > 8) return false;
-  if (table >= trailer || objects > (trailer - table) / offset_size) return false;
+  if (offset_size < 1 || offset_size > 8 || ref_size < 1 || ref_size > 8) return std::nullopt;
+  if (table >= trailer || objects > (trailer - table) / offset_size) return std::nullopt;
   auto object_at = [&](std::uint64_t ref) -> std::optional<std::size_t> {
     if (ref >= objects) return std::nullopt;
     const std::uint64_t off = big_endian(b, static_cast<std::size_t>(table + ref * offset_size), offset_size);
@@ -106,27 +110,36 @@ bool binary_keys_clean(std::string_view b) {
   };
   for (std::uint64_t i = 0; i < objects; ++i) {
     auto off = object_at(i);
-    if (!off) return false;
-    if ((static_cast<unsigned char>(b[*off]) & 0xF0) != 0xD0) continue;
+    if (!off) return std::nullopt;
+    const unsigned marker = static_cast<unsigned char>(b[*off]);
+    if (marker == 0x14) {
+      if (*off + 17 > table) return std::nullopt;
+      const std::uint64_t high = big_endian(b, *off + 1, 8), low = big_endian(b, *off + 9, 8);
+      const bool fits = (high == 0 && low >> 63 == 0) || (high == ~std::uint64_t{0} && low >> 63 == 1);
+      // Data whose length, 14, is written as a following one-byte integer: 17 bytes as well.
+      if (!fits) copy.replace(*off, 17, std::string("\x4F\x10\x0E", 3) + std::string(14, '\0'));
+      continue;
+    }
+    if ((marker & 0xF0) != 0xD0) continue;
     std::size_t body = 0;
     auto count = count_at(*off, body);
-    if (!count || *count > (table - body) / ref_size) return false;
+    if (!count || *count > (table - body) / ref_size) return std::nullopt;
     for (std::uint64_t k = 0; k < *count; ++k) {
       auto key = object_at(big_endian(b, static_cast<std::size_t>(body + k * ref_size), ref_size));
-      if (!key) return false;
+      if (!key) return std::nullopt;
       const unsigned marker = static_cast<unsigned char>(b[*key]) & 0xF0;
       if (marker != 0x50 && marker != 0x60) continue;
       std::size_t text = 0;
       auto length = count_at(*key, text);
       const std::uint64_t unit = marker == 0x60 ? 2 : 1;
-      if (!length || *length > (table - text) / unit) return false;
+      if (!length || *length > (table - text) / unit) return std::nullopt;
       const std::string_view chars = b.substr(text, static_cast<std::size_t>(*length * unit));
       for (std::size_t c = 0; c < chars.size(); c += unit) {
-        if (chars[c] == 0 && (unit == 1 || chars[c + 1] == 0)) return false;
+        if (chars[c] == 0 && (unit == 1 || chars[c + 1] == 0)) return std::nullopt;
       }
     }
   }
-  return true;
+  return copy;
 }
 
 struct PlistFree {
@@ -289,9 +302,10 @@ std::optional<std::int64_t> PlistValue::int64(std::string_view key) const {
 std::optional<PlistValue> parse_plist(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (bytes.starts_with("bplist")) {
-    if (!binary_keys_clean(bytes)) return std::nullopt;
+    auto checked = binary_checked(bytes);
+    if (!checked) return std::nullopt;
     plist_t root = nullptr;
-    plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+    plist_from_bin(checked->data(), static_cast<std::uint32_t>(checked->size()), &root);
     return from_libplist(root);
   }
   if (looks_like_xml(bytes)) {

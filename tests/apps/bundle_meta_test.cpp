@@ -146,6 +146,22 @@ TEST(PlistReader, IntegersOutsideSigned64BitsCountAsAbsentInEveryForm) {
   ASSERT_TRUE(bin);
   EXPECT_EQ(bin->int64("small"), -5);
   EXPECT_EQ(bin->int64("max"), INT64_MAX);
+  // The binary form writes values from 2^63 up as 128-bit integers: {big: 2^64-5, max: 2^63-1,
+  // neg: -5, over: 2^63}, as another writer produced it.
+  const std::string wide(
+      "\x62\x70\x6c\x69\x73\x74\x30\x30\xd4\x01\x02\x03\x04\x05\x06\x07\x08\x53\x62\x69\x67\x53\x6d\x61\x78"
+      "\x53\x6e\x65\x67\x54\x6f\x76\x65\x72\x14\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\xff\xff"
+      "\xff\xfb\x13\x7f\xff\xff\xff\xff\xff\xff\xff\x13\xff\xff\xff\xff\xff\xff\xff\xfb\x14\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x80\x00\x00\x00\x00\x00\x00\x00\x08\x11\x15\x19\x1d\x22\x33\x3c\x45\x00\x00"
+      "\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x09\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x56",
+      127);
+  auto w = parse_plist(wide);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->int64("big"), std::nullopt) << "not -5, the low half";
+  EXPECT_EQ(w->int64("over"), std::nullopt);
+  EXPECT_EQ(w->int64("neg"), -5);
+  EXPECT_EQ(w->int64("max"), INT64_MAX);
 }
 
 TEST(PlistReader, TextFormKeepsNulBytesAndReadsItsEscapesAndComments) {
