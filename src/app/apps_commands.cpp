@@ -33,7 +33,7 @@ asio::awaitable<Answer> uninstall_application_command(Args args, SharedState&) {
 }
 
 asio::awaitable<Answer> application_icons_command(Args args, SharedState& state) {
-  auto paths = args.texts("paths");
+  auto paths = args.paths("paths");
   auto work = [paths = std::move(paths), &icons = state.icons]() -> Answer {
     const auto collected = icons.with([&](IconCache& c) { return uncached(c, paths); });
     if (!collected) return Answer::reject("Icon cache is unavailable");

@@ -115,6 +115,12 @@ TEST_F(AppsCommands, ArgumentsAndErrorsThroughTheTable) {
   Answer wrong = call("uninstall_application", {{"appPath", "/Applications/X.app"}, {"relatedPaths", "x"}});
   EXPECT_EQ(wrong.error, "invalid args `relatedPaths` for command `uninstall_application`: invalid type: string "
                          "\"x\", expected a sequence");
+  Answer icons = call("application_icons", {{"paths", {"/nonexistent/A.app"}}});
+  ASSERT_TRUE(icons.ok) << icons.error;
+  EXPECT_EQ(icons.value, Json::object());
+  Answer nul = call("application_icons", {{"paths", {std::string("/Applications/A.app\0/x", 22)}}});
+  EXPECT_EQ(nul.error, "invalid args `paths` for command `application_icons`: path contains a NUL character");
+
   Answer refused = call("uninstall_application",
                         {{"appPath", "/Applications/X.app"}, {"relatedPaths", {"/etc/passwd"}}});
   EXPECT_EQ(refused.error, "Refusing to remove /etc/passwd: it is outside the application and library folders.");
