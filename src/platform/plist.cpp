@@ -111,15 +111,18 @@ std::optional<std::string> binary_checked(std::string_view in) {
   for (std::uint64_t i = 0; i < objects; ++i) {
     auto off = object_at(i);
     if (!off) return std::nullopt;
+    if (static_cast<unsigned char>(b[*off]) != 0x14) continue;
+    if (*off + 17 > table) return std::nullopt;
+    const std::uint64_t high = big_endian(b, *off + 1, 8), low = big_endian(b, *off + 9, 8);
+    const bool fits = (high == 0 && low >> 63 == 0) || (high == ~std::uint64_t{0} && low >> 63 == 1);
+    // Data whose length, 14, is written as a following one-byte integer: 17 bytes as well.
+    if (!fits) copy.replace(*off, 17, std::string("\x4F\x10\x0E", 3) + std::string(14, '\0'));
+  }
+  // Only after every rewrite: objects may overlap, and a rewrite may put NUL bytes into a key.
+  for (std::uint64_t i = 0; i < objects; ++i) {
+    auto off = object_at(i);
+    if (!off) return std::nullopt;
     const unsigned marker = static_cast<unsigned char>(b[*off]);
-    if (marker == 0x14) {
-      if (*off + 17 > table) return std::nullopt;
-      const std::uint64_t high = big_endian(b, *off + 1, 8), low = big_endian(b, *off + 9, 8);
-      const bool fits = (high == 0 && low >> 63 == 0) || (high == ~std::uint64_t{0} && low >> 63 == 1);
-      // Data whose length, 14, is written as a following one-byte integer: 17 bytes as well.
-      if (!fits) copy.replace(*off, 17, std::string("\x4F\x10\x0E", 3) + std::string(14, '\0'));
-      continue;
-    }
     if ((marker & 0xF0) != 0xD0) continue;
     std::size_t body = 0;
     auto count = count_at(*off, body);
