@@ -1,5 +1,6 @@
 // The table of native commands. A command appears here once its subsystem exists; each is
 // `<command>_command` in its subsystem's command file.
+#include "app/apps_commands.hpp"
 #include "app/command.hpp"
 #include "app/disk_commands.hpp"
 #include "app/junk_commands.hpp"
@@ -21,6 +22,10 @@ std::span<const Command> command_table() {
       {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
       {.name = "scan_developer_junk", .async = scan_developer_junk_command, .failure_prefix = "Developer scan failed: "},
       {.name = "search_files", .async = search_files_command, .failure_prefix = "Search failed: "},
+      {.name = "list_applications", .async = list_applications_command, .failure_prefix = "Application scan failed: "},
+      {.name = "application_detail", .async = application_detail_command, .failure_prefix = "Lookup failed: "},
+      {.name = "application_icons", .async = application_icons_command, .failure_prefix = "Icon rendering failed: "},
+      {.name = "uninstall_application", .async = uninstall_application_command, .failure_prefix = "Uninstall failed: "},
   };
   return table;
 }

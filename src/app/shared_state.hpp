@@ -1,9 +1,11 @@
 #pragma once
-// The two values that the system monitor's commands share, each behind its own mutex.
+// The values that commands share, each behind its own mutex: the system monitor's two and the
+// applications' icon cache.
 #include <mutex>
 #include <optional>
 #include <type_traits>
 
+#include "apps/icons.hpp"
 #include "system/state.hpp"
 
 namespace zelvo {
@@ -44,6 +46,7 @@ class Guarded {
 struct SharedState {
   Guarded<Sampler> sampler;
   Guarded<EnergyCache> cache;
+  Guarded<IconCache> icons;
 };
 
 }  // namespace zelvo

@@ -40,4 +40,13 @@ void read_listing(int fd, Listing& out);
 // The entry names of `folder` in listing order; empty when it cannot be listed.
 std::vector<std::string> entry_names(const std::string& folder);
 
+// Entries with their types, links not followed (DT_DIR, DT_LNK, DT_REG, ...), in listing order.
+// A type the listing leaves open is read from the entry; an entry whose type cannot be read is
+// left out.
+struct TypedEntry {
+  std::string name;
+  unsigned char type;
+};
+std::vector<TypedEntry> typed_entries(const std::string& folder);
+
 }  // namespace zelvo

@@ -1,0 +1,21 @@
+#pragma once
+// What a bundle says about itself in Contents/Info.plist, with fixed fallbacks: never fails.
+#include <optional>
+#include <string>
+
+namespace zelvo {
+
+struct BundleMeta {
+  std::string name;  // never empty for a non-empty path
+  std::string bundle_id;
+  std::string version;
+  std::optional<std::string> icon;
+};
+
+// Info.plists are a few kilobytes; anything far larger is not one.
+inline constexpr std::size_t kInfoPlistCap = 4 << 20;
+
+// Reads the Info.plist afresh on every call.
+BundleMeta read_meta(const std::string& bundle);
+
+}  // namespace zelvo

@@ -1,0 +1,43 @@
+#pragma once
+// Application icons as PNG data URLs, converted once per bundle and run, through a short-lived
+// file in the temporary folder.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/json.hpp"
+
+namespace zelvo {
+
+// Bundle path as the page sent it -> data URL, or none when no icon could be made. Never emptied.
+struct IconCache {
+  std::unordered_map<std::string, std::optional<std::string>> entries;
+};
+
+inline constexpr std::chrono::seconds kConverterTimeout{20};
+
+// The icon file a bundle's picture comes from: the one its Info.plist names (one plain name inside
+// Contents/Resources, "icns" added when it has no extension), else a fixed name, else any *.icns.
+std::optional<std::string> icon_file(const std::string& bundle);
+
+// "<temporary folder>/corvel-icon-<nanoseconds since 1970>-0x<token in hex>.png".
+std::string icon_temp_path(const void* token);
+
+// The converter's arguments, the system image tool's: scale to at most 128 pixels, write PNG.
+std::vector<std::string> conversion_args(const std::string& program, const std::string& icon, const std::string& out);
+
+// A data URL of the bundle's icon; none on any failure. The temporary file is made exclusively,
+// readable by this user only, and is gone when this returns.
+std::optional<std::string> render_icon(const std::string& bundle, const std::string& program);
+
+// The paths without a cache entry, in request order, repeats kept.
+std::vector<std::string> uncached(const IconCache& cache, const std::vector<std::string>& paths);
+// Every collected path's result, in parallel, in collected order. No lock may be held.
+std::vector<std::optional<std::string>> render_icons(const std::vector<std::string>& bundles, const std::string& program);
+// Stores the results and answers every requested path that the cache now holds an icon for.
+Json store_and_answer(IconCache& cache, const std::vector<std::string>& collected,
+                      std::vector<std::optional<std::string>> results, const std::vector<std::string>& paths);
+
+}  // namespace zelvo

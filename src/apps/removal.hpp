@@ -1,0 +1,31 @@
+#pragma once
+// The one rule for what uninstalling may move to the Trash, and the uninstall itself.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/places.hpp"
+#include "disk/trash.hpp"
+#include "platform/result.hpp"
+
+namespace zelvo {
+
+// The folders inside which removal is allowed: the application folder, the Library, and the home
+// folder's Applications and Library when there is a home.
+std::vector<std::string> removable_roots(const AppPlaces& places);
+
+// Reads nothing on disk and follows no link: an absolute path without ".." or NUL, not "/System"
+// or below it (by text and by components), strictly inside one of `roots`.
+bool is_removable(std::string_view path, const std::vector<std::string>& roots);
+bool is_removable(std::string_view path, const AppPlaces& places);
+
+// Moves the bundle and the chosen support items to the Trash and answers the bytes freed. Every
+// path is checked before anything moves: the bundle must be one the inventory lists, each related
+// path one of the removable items the detail finds for it, and each checked again where its
+// parent resolves to, which is the path that is moved. A bundle that cannot be moved ends the call
+// before any support item is touched.
+Result<std::uint64_t> uninstall_application(const std::string& app, const std::vector<std::string>& related,
+                                            const AppPlaces& places, const MoveOne& move);
+
+}  // namespace zelvo

@@ -1,0 +1,11 @@
+#pragma once
+// The program that turns an icon file into a PNG, called with the argument list of the system's
+// image tool ("-s format png -Z 128 IN --out OUT"). macOS has sips; Linux has ours,
+// corvel-icon-convert, installed beside the application.
+#include <string>
+
+namespace zelvo {
+
+std::string icon_converter_program();
+
+}  // namespace zelvo

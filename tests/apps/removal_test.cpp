@@ -1,0 +1,211 @@
+// The removability rule and uninstalling against the tests' own Trash.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "apps/removal.hpp"
+#include "disk/tree.hpp"
+#include "platform/trash.hpp"
+#include "plist_fixture.hpp"
+#include "support/test_trash.hpp"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+AppPlaces real_places(std::optional<std::string> home) {
+  AppPlaces p;
+  p.home = std::move(home);
+  return p;
+}
+
+TEST(IsRemovable, TheRule) {
+  const AppPlaces with_home = real_places("/Users/ann");
+  const struct {
+    std::string path;
+    bool removable;
+  } cases[] = {
+      {"/Applications/X.app", true},
+      {"/Applications/Utilities/X.app", true},
+      {"/Applications/./X.app", true},
+      {"/Applications//X.app/", true},
+      {"/Library/Preferences", true},
+      {"/Library/Caches/com.x", true},
+      {"/Users/ann/Library/Caches/com.x", true},
+      {"/Users/ann/Applications/Y.app", true},
+      {"/Applications", false},
+      {"/Applications/", false},
+      {"/Applications/.", false},
+      {"/Applications//", false},
+      {"/Library", false},
+      {"/Users/ann/Library", false},
+      {"/Users/ann/Library/", false},
+      {"/Users/ann/Applications", false},
+      {"/Users/ann", false},
+      {"/Users/ann/Documents/report.txt", false},
+      {"/ApplicationsOld/X.app", false},
+      {"/LibraryX/a", false},
+      {"Applications/X.app", false},
+      {"./Applications/X.app", false},
+      {"", false},
+      {"/Library/../System/x", false},
+      {"/Applications/X.app/..", false},
+      {"/Library/Caches/..", false},
+      {"/System/Applications/Calculator.app", false},
+      {"/System/Library/CoreServices/Finder.app", false},
+      {"/System", false},
+      {"//System/Library/x", false},
+      {"/./System/Library/x", false},
+      {std::string("/Applications/X.app\0/../../etc", 28), false},
+      {std::string("/Applications/X\0.app", 20), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_removable(c.path, with_home), c.removable) << c.path;
+  }
+  // Inside a root that the /System rule would catch, the /System rule wins.
+  AppPlaces system_home = real_places("/System/Users/ann");
+  EXPECT_FALSE(is_removable("/System/Users/ann/Library/Caches/x", system_home));
+  // Without a home, only the system's roots are left.
+  const AppPlaces no_home = real_places(std::nullopt);
+  EXPECT_TRUE(is_removable("/Library/Caches/x", no_home));
+  EXPECT_FALSE(is_removable("/Users/ann/Library/Caches/x", no_home));
+}
+
+#if !defined(__APPLE__)
+
+bool exists(const std::string& p) { return fs::exists(fs::symlink_status(p)); }
+
+// A home with Library, an application folder and a second one outside every root.
+struct Fixture {
+  testing::TempDir t;
+  AppPlaces places;
+  std::string app, cache, prefs, container, documents;
+  Fixture() {
+    places.applications = t.mkdir("Applications");
+    places.system_applications = t / "System/Applications";
+    places.core_services = t / "System/Library/CoreServices";
+    places.library = t.mkdir("Library");
+    places.home = t.mkdir("home");
+    const std::string info = testing::xml_plist({testing::str("CFBundleIdentifier", "com.vendor.tool"),
+                                                 testing::str("CFBundleName", "Tool")});
+    app = testing::make_bundle(t, "Applications/Tool.app", info, 5);
+    cache = t.write("home/Library/Caches/com.vendor.tool/blob", std::string(20000, 'c'));
+    cache = t / "home/Library/Caches/com.vendor.tool";
+    prefs = t.write("home/Library/Preferences/com.vendor.tool.plist", std::string(9000, 'p'));
+    container = t.write("home/Library/Containers/com.vendor.tool/data", std::string(30000, 'd'));
+    container = t / "home/Library/Containers/com.vendor.tool";
+    documents = t.write("home/Documents/thesis.txt", "years of work");
+  }
+};
+
+Result<Done> fail_for(std::string_view path, const std::string& bad) {
+  if (path == bad) return Error{std::string(kTrashLeadIn) + "refused by the test"};
+  return move_to_trash(path);
+}
+
+TEST(Uninstall, RefusalsMoveNothing) {
+  Fixture f;
+  const std::string outside = f.t.write("Elsewhere/Other.app/Contents/Info.plist", "");
+  fs::create_symlink(f.t / "Elsewhere/Other.app", f.t / "Applications/Linked.app");
+  fs::create_symlink(f.t / "home/Documents", f.t / "home/Library/Caches/Docs");
+  f.t.mkdir("Applications/A/B/C/Deep.app");
+  f.t.mkdir("Applications/Outer.app/Contents/Inner.app");
+  const struct {
+    const char* what;
+    std::string app;
+    std::vector<std::string> related;
+    std::string refused;
+  } cases[] = {
+      {"a Documents path among valid ones", f.app, {f.cache, f.documents, f.prefs}, f.documents},
+      {"the home's Library itself", f.app, {f.cache, *f.places.home + "/Library"}, *f.places.home + "/Library"},
+      {"the application folder itself", f.places.applications, {}, f.places.applications},
+      {"a removable path the detail does not offer", f.app, {f.t.write("home/Library/Caches/other/x", "x")},
+       f.t / "home/Library/Caches/other/x"},
+      {"a parent that is a link out of the Library", f.app, {f.t / "home/Library/Caches/Docs/thesis.txt"},
+       f.t / "home/Library/Caches/Docs/thesis.txt"},
+      {"a bundle the inventory does not list: a link", f.t / "Applications/Linked.app", {}, f.t / "Applications/Linked.app"},
+      {"a bundle too deep", f.t / "Applications/A/B/C/Deep.app", {}, f.t / "Applications/A/B/C/Deep.app"},
+      {"a bundle inside a bundle", f.t / "Applications/Outer.app/Contents/Inner.app", {},
+       f.t / "Applications/Outer.app/Contents/Inner.app"},
+      {"a support folder given as the bundle", f.cache, {}, f.cache},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int moves = 0;
+    auto got = uninstall_application(c.app, c.related, f.places, [&](std::string_view) -> Result<Done> {
+      ++moves;
+      return Done{};
+    });
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "Refusing to remove " + c.refused + ": it is outside the application and library folders.");
+    EXPECT_EQ(moves, 0);
+  }
+  EXPECT_TRUE(exists(f.documents));
+}
+
+TEST(Uninstall, MovesTheBundleAndTheChosenItems) {
+  const struct {
+    const char* what;
+    int failing;  // index among {app, cache, prefs, container}, or -1
+    bool vanish_prefs;
+  } cases[] = {
+      {"all three", -1, false},
+      {"the second of three fails", 2, false},
+      {"a vanished target", -1, true},
+      {"the bundle fails", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    const std::vector<std::string> all = {f.app, f.cache, f.prefs, f.container};
+    std::vector<std::uint64_t> sizes;
+    for (const auto& p : all) sizes.push_back(dir_totals(p).size);
+    if (c.vanish_prefs) fs::remove(f.prefs);
+    const std::string bad = c.failing >= 0 ? all[c.failing] : "";
+    auto got = uninstall_application(f.app, {f.cache, f.prefs, f.container}, f.places,
+                                     [&](std::string_view p) { return fail_for(p, bad); });
+    if (c.failing < 0) {
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(*got, sizes[0] + sizes[1] + (c.vanish_prefs ? 0 : sizes[2]) + sizes[3]);
+      for (const auto& p : all) EXPECT_FALSE(exists(p)) << p;
+    } else if (c.failing == 0) {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), "Freed 0 bytes, but these could not be removed:\n" + f.app + ": " +
+                                 std::string(kTrashLeadIn) + "refused by the test");
+      for (const auto& p : all) EXPECT_TRUE(exists(p)) << "an installed application keeps its files: " << p;
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), "Freed " + std::to_string(sizes[0] + sizes[1] + sizes[3]) +
+                                 " bytes, but these could not be removed:\n" + bad + ": " + std::string(kTrashLeadIn) +
+                                 "refused by the test");
+      EXPECT_TRUE(exists(bad));
+      EXPECT_FALSE(exists(f.app));
+      EXPECT_FALSE(exists(f.container));
+    }
+  }
+  EXPECT_TRUE(exists(testing::in_test_trash("Tool.app")));
+}
+
+TEST(Uninstall, ANulInAnIdentifierNeverReachesAFolderAbove) {
+  // "." as identifier would name the Containers folder itself; as a key it is never used.
+  testing::TempDir t;
+  AppPlaces places;
+  places.applications = t.mkdir("Applications");
+  places.library = t.mkdir("Library");
+  places.home = t.mkdir("home");
+  const std::string app = testing::make_bundle(t, "Applications/Dot.app", "{ CFBundleIdentifier = \".\"; CFBundleName = \"..\"; }");
+  t.write("home/Library/Caches/keep/x", "x");
+  auto got = uninstall_application(app, {t / "home/Library/Caches/."}, places, move_to_trash);
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(exists(t / "home/Library/Caches/keep/x"));
+  EXPECT_TRUE(exists(app));
+}
+
+#endif
+
+}  // namespace
+}  // namespace zelvo
