@@ -3,6 +3,7 @@
 #include "app/command.hpp"
 #include "app/disk_commands.hpp"
 #include "app/platform_commands.hpp"
+#include "app/system_commands.hpp"
 
 namespace zelvo {
 
@@ -17,6 +18,10 @@ std::span<const Command> command_table() {
       {.name = "open_full_disk_access_settings", .quick = open_full_disk_access_settings_command},
       {.name = "scan_directory", .async = scan_directory_command, .failure_prefix = "Scan task failed: "},
       {.name = "delete_to_trash", .async = delete_to_trash_command, .failure_prefix = "Delete task failed: "},
+      {.name = "system_stats", .async = system_stats_command},
+      {.name = "process_energy", .async = process_energy_command, .failure_prefix = "Energy sampling failed: "},
+      {.name = "process_network", .async = process_network_command, .failure_prefix = "Network sampling failed: "},
+      {.name = "kill_process", .async = kill_process_command},
   };
   return table;
 }
