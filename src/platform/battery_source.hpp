@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zelvo {
@@ -17,13 +16,15 @@ struct RegistryValue {
   bool boolean = false;
   std::int64_t integer = 0;
   std::string text;
-  std::vector<std::pair<std::string, RegistryValue>> entries;  // dict: in order; array: keys empty
+  // A dictionary's keys in order, beside its values; an array has values only.
+  std::vector<std::string> keys;
+  std::vector<RegistryValue> items;
 
   // The value under `key` of a dictionary; none for any other kind or a missing key.
   const RegistryValue* find(std::string_view key) const {
     if (kind != Kind::dict) return nullptr;
-    for (const auto& [k, v] : entries) {
-      if (k == key) return &v;
+    for (size_t i = 0; i < keys.size() && i < items.size(); ++i) {
+      if (keys[i] == key) return &items[i];
     }
     return nullptr;
   }
@@ -32,7 +33,8 @@ struct RegistryValue {
   static RegistryValue of_text(std::string v) { RegistryValue r; r.kind = Kind::text; r.text = std::move(v); return r; }
   static RegistryValue dict() { RegistryValue r; r.kind = Kind::dict; return r; }
   RegistryValue& set(std::string key, RegistryValue v) {
-    entries.emplace_back(std::move(key), std::move(v));
+    keys.push_back(std::move(key));
+    items.push_back(std::move(v));
     return *this;
   }
 };

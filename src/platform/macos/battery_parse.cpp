@@ -140,7 +140,8 @@ class Reader {
         }
         auto item = value(*next, depth + 1);
         if (!item) return std::nullopt;
-        v.entries.emplace_back(std::move(key), std::move(*item));
+        if (v.kind == RegistryValue::Kind::dict) v.keys.push_back(std::move(key));
+        v.items.push_back(std::move(*item));
       }
     }
     std::string content;
@@ -172,8 +173,8 @@ class Reader {
 
 std::optional<RegistryValue> parse_ioreg_battery(std::string_view xml) {
   auto top = Reader(xml).document();
-  if (!top || top->kind != RegistryValue::Kind::array || top->entries.empty()) return std::nullopt;
-  auto& first = top->entries.front().second;
+  if (!top || top->kind != RegistryValue::Kind::array || top->items.empty()) return std::nullopt;
+  auto& first = top->items.front();
   if (first.kind != RegistryValue::Kind::dict) return std::nullopt;
   return std::move(first);
 }
