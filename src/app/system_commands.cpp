@@ -52,6 +52,16 @@ std::string task_failure(std::exception_ptr failure) {
 
 }  // namespace
 
+// The snapshot under the lock, with a battery reading taken just before when one was due.
+static Answer snapshot_answer(Guarded<Sampler>& sampler, const std::optional<std::optional<BatteryStats>>& battery) {
+  auto snapshot = sampler.with([&](Sampler& s) {
+    if (battery) s.store_battery(*battery);
+    return s.sample();
+  });
+  if (!snapshot) return Answer::reject(kSamplerUnavailable);
+  return Answer::fulfil(Json(*snapshot));
+}
+
 asio::awaitable<Answer> system_stats_command(Args, SharedState& state) {
   // The battery is read outside the lock and off the worker: on macOS it is a child program.
   auto due = state.sampler.with([](Sampler& s) { return s.battery_due(); });
@@ -61,12 +71,7 @@ asio::awaitable<Answer> system_stats_command(Args, SharedState& state) {
     auto work = [] { return std::optional<std::optional<BatteryStats>>(read_battery()); };
     battery = co_await on_blocking_pool(work);
   }
-  auto snapshot = state.sampler.with([&](Sampler& s) {
-    if (battery) s.store_battery(*battery);
-    return s.sample();
-  });
-  if (!snapshot) co_return Answer::reject(kSamplerUnavailable);
-  co_return Answer::fulfil(Json(*snapshot));
+  co_return snapshot_answer(state.sampler, battery);
 }
 
 asio::awaitable<Answer> process_energy(Guarded<EnergyCache>& cache, bool force, EnergyMeasurer measure,

@@ -83,7 +83,9 @@ TEST_F(SystemLive, SystemStatsAgreesWithProc) {
   ASSERT_FALSE(rows.empty());
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1]["pid"].get<std::uint32_t>(), rows[i]["pid"].get<std::uint32_t>());
   for (auto& r : rows) {
-    if (r["pid"] == own) EXPECT_FALSE(r["killable"].get<bool>());
+    if (r["pid"] == own) {
+      EXPECT_FALSE(r["killable"].get<bool>());
+    }
   }
   std::vector<std::string> keys;
   for (auto& [k, v] : s.items()) keys.push_back(k);
@@ -128,6 +130,30 @@ TEST_F(SystemLive, LoopbackConnectionCountsForThisProcess) {
     EXPECT_GE(row["tx"].get<std::uint64_t>(), kBytes);
   }
   EXPECT_TRUE(found) << a.json().dump();
+}
+
+TEST_F(SystemLive, EnergyListOfThisMachine) {
+  // A busy thread of the test's own makes sure there is something to rank.
+  std::atomic<bool> stop = false;
+  std::thread spin([&] {
+    while (!stop) {
+    }
+  });
+  auto a = call("process_energy", {{"force", true}});
+  stop = true;
+  spin.join();
+  ASSERT_TRUE(a.ok) << a.error;
+  auto rows = a.json();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LE(rows.size(), 20u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_GT(rows[i]["value"].get<double>(), 0);
+    if (i > 0) {
+      EXPECT_GE(rows[i - 1]["value"].get<double>(), rows[i]["value"].get<double>());
+    }
+  }
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& r) { return r["pid"] == own; })) << rows.dump();
 }
 
 TEST_F(SystemLive, SpawnedSleepReceivesTermOrKill) {
