@@ -46,8 +46,10 @@ class SystemFigures {
   virtual std::string cpu_brand() = 0;
   virtual MemoryFigures memory() = 0;
   virtual std::vector<InterfaceCounters> interfaces() = 0;
-  // Every process, processor use measured since the previous call.
+  // Every process, processor use measured since the previous call; the disk figures are left 0
+  // for fill_disk, which is asked only for the rows that are shown.
   virtual std::vector<ProcessFigures> processes() = 0;
+  virtual void fill_disk(ProcessFigures&) {}
   virtual HostFigures host() = 0;
   virtual std::map<std::uint32_t, std::string> users() = 0;
 };

@@ -103,7 +103,10 @@ void Sampler::refresh_processes() {
   const auto uid = static_cast<std::uint32_t>(::getuid());
 
   processes_.clear();
-  for (const auto* p : chosen) {
+  for (const auto* chosen_process : chosen) {
+    ProcessFigures shown = *chosen_process;
+    sys_->fill_disk(shown);
+    const auto* p = &shown;
     ProcessStats row;
     row.pid = p->pid;
     row.name = lossy_utf8(p->name);

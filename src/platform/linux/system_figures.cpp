@@ -58,7 +58,8 @@ std::string os_release_name() {
 class LinuxFigures final : public SystemFigures {
  public:
   LinuxFigures() : ticks_per_second_(static_cast<double>(::sysconf(_SC_CLK_TCK))),
-                   page_size_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) {
+                   page_size_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))),
+                   os_release_(os_release_name()) {
     if (ticks_per_second_ <= 0) ticks_per_second_ = 100;
   }
 
@@ -123,10 +124,6 @@ class LinuxFigures final : public SystemFigures {
       }
       p.uid = known.uid;
       p.memory = saturating_mul(stat->rss_pages, page_size_);
-      if (auto io = proc::parse_pid_io(proc::read_text(dir + "/io").value_or(""))) {
-        p.disk_read = io->read_bytes;
-        p.disk_written = io->write_bytes;
-      }
       double started = static_cast<double>(stat->starttime) / ticks_per_second_;
       p.run_time = saturating_u64(uptime - started);
       next.emplace(pid, known);
@@ -134,6 +131,14 @@ class LinuxFigures final : public SystemFigures {
     }
     known_ = std::move(next);
     return out;
+  }
+
+  void fill_disk(ProcessFigures& p) override {
+    // Readable for the user's own processes (all of them as root); another user's stay 0.
+    if (auto io = proc::parse_pid_io(proc::read_text("/proc/" + std::to_string(p.pid) + "/io").value_or(""))) {
+      p.disk_read = io->read_bytes;
+      p.disk_written = io->write_bytes;
+    }
   }
 
   HostFigures host() override {
@@ -144,7 +149,7 @@ class LinuxFigures final : public SystemFigures {
     if (::uname(&u) == 0) {
       h.kernel = u.release;
       h.arch = u.machine;
-      std::string pretty = os_release_name();
+      const std::string& pretty = os_release_;
       h.os = std::string(u.sysname) + (pretty.empty() ? "" : " (" + pretty + ")");
     }
     h.uptime = saturating_u64(read_uptime());
@@ -182,6 +187,7 @@ class LinuxFigures final : public SystemFigures {
 
   double ticks_per_second_;
   std::uint64_t page_size_;
+  std::string os_release_;  // read once: it changes only with an upgrade and a restart
   std::vector<proc::CpuTicks> cpu_before_;
   std::optional<Clock::time_point> last_table_;
   std::unordered_map<std::uint32_t, Known> known_;
