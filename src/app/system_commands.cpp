@@ -39,7 +39,6 @@ class BusyGuard {
   bool armed_ = true;
 };
 
-template <class R>
 std::string task_failure(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -48,6 +47,28 @@ std::string task_failure(std::exception_ptr failure) {
   } catch (...) {
     return "unknown failure";
   }
+}
+
+// Runs a list's measurement on the blocking pool; a failure of the pool task itself becomes an
+// error with the list's prefix, handled like a failed run.
+template <class F>
+asio::awaitable<std::invoke_result_t<F&>> run_measurement(F& work, const char* prefix) {
+  std::optional<std::invoke_result_t<F&>> run;
+  std::string failure;
+  try {
+    run.emplace(co_await on_blocking_pool(work));
+  } catch (...) {
+    failure = prefix + task_failure(std::current_exception());
+  }
+  if (!run) run.emplace(Error{failure});
+  co_return std::move(*run);
+}
+
+// The answer of a list after its run: the lock's state, then the run's rows or error.
+Answer list_answer(const std::optional<Result<std::vector<ProcessUsage>>>& result, const char* unavailable) {
+  if (!result) return Answer::reject(unavailable);
+  if (!*result) return Answer::reject(result->error());
+  return rows_answer(**result);
 }
 
 }  // namespace
@@ -89,19 +110,10 @@ asio::awaitable<Answer> process_energy(Guarded<EnergyCache>& cache, bool force, 
     if (!readings) return Error{readings.error()};
     return energy_rows(*readings);
   };
-  std::optional<Result<std::vector<ProcessUsage>>> run;
-  std::string failure;
-  try {
-    run.emplace(co_await on_blocking_pool(work));
-  } catch (...) {
-    failure = "Energy sampling failed: " + task_failure<int>(std::current_exception());
-  }
-  if (!run) run.emplace(Error{failure});
-  auto result = cache.with([&](EnergyCache& c) { return energy_finish(c, std::move(*run), started); });
+  auto run = co_await run_measurement(work, "Energy sampling failed: ");
+  auto result = cache.with([&](EnergyCache& c) { return energy_finish(c, std::move(run), started); });
   guard.disarm();
-  if (!result) co_return Answer::reject(kCacheUnavailable);
-  if (!*result) co_return Answer::reject(result->error());
-  co_return rows_answer(**result);
+  co_return list_answer(result, kCacheUnavailable);
 }
 
 asio::awaitable<Answer> process_network(Guarded<Sampler>& sampler, TrafficReader read) {
@@ -116,19 +128,10 @@ asio::awaitable<Answer> process_network(Guarded<Sampler>& sampler, TrafficReader
   auto clear = [](Sampler& s) { s.net_busy = false; };
   BusyGuard<Sampler, decltype(clear)> guard(sampler, clear);
   auto work = [read = std::move(read)] { return read(); };
-  std::optional<Result<std::vector<TrafficReading>>> run;
-  std::string failure;
-  try {
-    run.emplace(co_await on_blocking_pool(work));
-  } catch (...) {
-    failure = "Network sampling failed: " + task_failure<int>(std::current_exception());
-  }
-  if (!run) run.emplace(Error{failure});
-  auto result = sampler.with([&](Sampler& s) { return network_finish(s, std::move(*run), *started); });
+  auto run = co_await run_measurement(work, "Network sampling failed: ");
+  auto result = sampler.with([&](Sampler& s) { return network_finish(s, std::move(run), *started); });
   guard.disarm();
-  if (!result) co_return Answer::reject(kSamplerUnavailable);
-  if (!*result) co_return Answer::reject(result->error());
-  co_return rows_answer(**result);
+  co_return list_answer(result, kSamplerUnavailable);
 }
 
 Answer kill_process(Guarded<Sampler>& sampler, std::uint32_t pid, bool force) {

@@ -1,6 +1,5 @@
 #include "platform/energy_probe.hpp"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,27 +18,17 @@ struct Counters {
   std::uint64_t starttime = 0, ticks = 0, switches = 0;
 };
 
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return names;
-  while (auto* e = ::readdir(dir)) {
-    if (e->d_name[0] >= '0' && e->d_name[0] <= '9') names.emplace_back(e->d_name);
-  }
-  ::closedir(dir);
-  return names;
-}
 
 std::unordered_map<std::uint32_t, Counters> read_counters() {
   std::unordered_map<std::uint32_t, Counters> out;
-  for (const auto& name : entries("/proc")) {
+  for (const auto& name : proc::numeric_entries("/proc")) {
     auto pid = parse_unsigned<std::uint32_t>(name);
     if (!pid) continue;
     std::string dir = "/proc/" + name;
     auto stat = proc::parse_pid_stat(proc::read_text(dir + "/stat").value_or(""));
     if (!stat) continue;
     Counters c{stat->name, stat->starttime, saturating_add(stat->utime, stat->stime), 0};
-    for (const auto& tid : entries(dir + "/task")) {
+    for (const auto& tid : proc::numeric_entries(dir + "/task")) {
       c.switches = saturating_add(c.switches, proc::parse_context_switches(
                                                   proc::read_text(dir + "/task/" + tid + "/status").value_or("")));
     }

@@ -1,6 +1,5 @@
 #include "platform/network_probe.hpp"
 
-#include <dirent.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -81,16 +80,6 @@ Result<Done> dump_tcp(int family, std::unordered_map<std::uint64_t, SocketBytes>
   }
 }
 
-std::vector<std::string> numeric_entries(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return names;
-  while (auto* e = ::readdir(dir)) {
-    if (e->d_name[0] >= '0' && e->d_name[0] <= '9') names.emplace_back(e->d_name);
-  }
-  ::closedir(dir);
-  return names;
-}
 
 }  // namespace
 
@@ -101,13 +90,13 @@ Result<std::vector<TrafficReading>> read_traffic() {
     if (!done) return Error{done.error()};
   }
   std::vector<TrafficReading> out;
-  for (const auto& entry : numeric_entries("/proc")) {
+  for (const auto& entry : proc::numeric_entries("/proc")) {
     auto pid = parse_unsigned<std::uint32_t>(entry);
     if (!pid) continue;
     std::string fd_dir = "/proc/" + entry + "/fd";
     TrafficReading r{*pid, {}, 0, 0};
     bool any = false;
-    for (const auto& fd : numeric_entries(fd_dir)) {
+    for (const auto& fd : proc::numeric_entries(fd_dir)) {
       char link[64];
       std::string path = fd_dir + "/" + fd;
       ssize_t n = ::readlink(path.c_str(), link, sizeof link);

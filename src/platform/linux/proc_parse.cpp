@@ -1,5 +1,6 @@
 #include "platform/linux/proc_parse.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -148,6 +149,17 @@ std::uint64_t parse_context_switches(std::string_view status_text) {
 std::optional<std::uint64_t> socket_inode(std::string_view link) {
   if (!link.starts_with("socket:[") || !link.ends_with("]")) return std::nullopt;
   return parse_unsigned<std::uint64_t>(link.substr(8, link.size() - 9));
+}
+
+std::vector<std::string> numeric_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (auto* e = ::readdir(dir)) {
+    if (e->d_name[0] >= '0' && e->d_name[0] <= '9') names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 std::optional<std::string> read_text(const std::string& path) {

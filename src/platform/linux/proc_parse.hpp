@@ -48,6 +48,10 @@ std::uint64_t parse_context_switches(std::string_view status_text);
 // The inode of a descriptor link "socket:[12345]".
 std::optional<std::uint64_t> socket_inode(std::string_view link);
 
+// Names in `folder` that begin with a digit: the processes of /proc, the threads of a task folder,
+// the descriptors of an fd folder.
+std::vector<std::string> numeric_entries(const std::string& folder);
+
 // The whole of a small file, or none when it cannot be read.
 std::optional<std::string> read_text(const std::string& path);
 

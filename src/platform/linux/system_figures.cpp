@@ -22,12 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<std::uint32_t> all_pids() {
   std::vector<std::uint32_t> pids;
-  DIR* dir = ::opendir("/proc");
-  if (!dir) return pids;
-  while (auto* e = ::readdir(dir)) {
-    if (auto pid = parse_unsigned<std::uint32_t>(e->d_name); pid && e->d_name[0] != '+') pids.push_back(*pid);
+  for (const auto& name : proc::numeric_entries("/proc")) {
+    if (auto pid = parse_unsigned<std::uint32_t>(name)) pids.push_back(*pid);
   }
-  ::closedir(dir);
   return pids;
 }
 
