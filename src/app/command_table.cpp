@@ -6,6 +6,7 @@
 #include "app/junk_commands.hpp"
 #include "app/platform_commands.hpp"
 #include "app/search_commands.hpp"
+#include "app/system_commands.hpp"
 
 namespace zelvo {
 
@@ -26,6 +27,10 @@ std::span<const Command> command_table() {
       {.name = "application_detail", .async = application_detail_command, .failure_prefix = "Lookup failed: "},
       {.name = "application_icons", .async = application_icons_command, .failure_prefix = "Icon rendering failed: "},
       {.name = "uninstall_application", .async = uninstall_application_command, .failure_prefix = "Uninstall failed: "},
+      {.name = "system_stats", .async = system_stats_command},
+      {.name = "process_energy", .async = process_energy_command, .failure_prefix = "Energy sampling failed: "},
+      {.name = "process_network", .async = process_network_command, .failure_prefix = "Network sampling failed: "},
+      {.name = "kill_process", .async = kill_process_command},
   };
   return table;
 }

@@ -1,0 +1,180 @@
+#include "platform/linux/proc_parse.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fd.hpp"
+#include "platform/number_text.hpp"
+
+namespace zelvo::proc {
+namespace {
+
+// Calls f(line) for each line (without its line feed).
+template <class F>
+void each_line(std::string_view text, F&& f) {
+  while (!text.empty()) {
+    auto nl = text.find('\n');
+    f(text.substr(0, nl));
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<CpuTicks> parse_cpu_ticks(std::string_view stat_text) {
+  std::vector<CpuTicks> out;
+  each_line(stat_text, [&](std::string_view line) {
+    if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') return;
+    auto f = fields(line);
+    // user nice system idle iowait irq softirq steal (guest is inside user already)
+    std::uint64_t v[8] = {};
+    for (size_t i = 0; i < 8 && i + 1 < f.size(); ++i) v[i] = leading_u64(f[i + 1]);
+    CpuTicks t;
+    t.busy = saturating_add(saturating_add(saturating_add(v[0], v[1]), saturating_add(v[2], v[5])),
+                            saturating_add(v[6], v[7]));
+    t.total = saturating_add(t.busy, saturating_add(v[3], v[4]));
+    out.push_back(t);
+  });
+  return out;
+}
+
+std::vector<float> cpu_use_between(const std::vector<CpuTicks>& before, const std::vector<CpuTicks>& now) {
+  std::vector<float> out;
+  for (size_t i = 0; i < now.size(); ++i) {
+    float use = 0;
+    if (i < before.size() && now[i].total > before[i].total && now[i].busy >= before[i].busy) {
+      double busy = static_cast<double>(now[i].busy - before[i].busy);
+      double total = static_cast<double>(now[i].total - before[i].total);
+      use = static_cast<float>(std::min(100.0, busy / total * 100.0));
+    }
+    out.push_back(use);
+  }
+  return out;
+}
+
+MemoryFigures parse_meminfo(std::string_view text) {
+  MemoryFigures m;
+  std::optional<std::uint64_t> available, free_mem;
+  each_line(text, [&](std::string_view line) {
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    auto key = line.substr(0, colon);
+    auto kib = saturating_mul(leading_u64(trim_ascii(line.substr(colon + 1))), 1024);
+    if (key == "MemTotal") m.total = kib;
+    else if (key == "MemAvailable") available = kib;
+    else if (key == "MemFree") free_mem = kib;
+    else if (key == "SwapTotal") m.swap_total = kib;
+    else if (key == "SwapFree") m.swap_free = kib;
+  });
+  // Kernels before 3.14 have no MemAvailable; free memory is the closest they say.
+  m.available = std::min(m.total, available.value_or(free_mem.value_or(0)));
+  m.used = m.total - m.available;
+  m.swap_free = std::min(m.swap_free, m.swap_total);
+  return m;
+}
+
+std::vector<InterfaceCounters> parse_net_dev(std::string_view text) {
+  std::vector<InterfaceCounters> out;
+  each_line(text, [&](std::string_view line) {
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    auto name = trim_ascii(line.substr(0, colon));
+    auto f = fields(line.substr(colon + 1));
+    if (name.empty() || f.size() < 9) return;
+    out.push_back({std::string(name), leading_u64(f[0]), leading_u64(f[8])});
+  });
+  return out;
+}
+
+std::optional<PidStat> parse_pid_stat(std::string_view text) {
+  auto open = text.find('(');
+  auto close = text.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  PidStat s;
+  s.name = std::string(text.substr(open + 1, close - open - 1));
+  // Fields from the state on: state(3) ppid(4) ... utime(14) stime(15) ... starttime(22) vsize(23) rss(24)
+  auto f = fields(text.substr(close + 1));
+  if (f.size() < 22 || f[0].size() != 1) return std::nullopt;
+  s.state = f[0][0];
+  auto ppid = leading_u64(f[1]);
+  s.ppid = ppid > 0xffffffffu ? 0 : static_cast<std::uint32_t>(ppid);
+  s.utime = leading_u64(f[11]);
+  s.stime = leading_u64(f[12]);
+  s.starttime = leading_u64(f[19]);
+  s.rss_pages = f[21].starts_with('-') ? 0 : leading_u64(f[21]);
+  return s;
+}
+
+std::optional<PidIo> parse_pid_io(std::string_view text) {
+  PidIo io;
+  bool seen = false;
+  each_line(text, [&](std::string_view line) {
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    auto key = line.substr(0, colon);
+    auto value = leading_u64(trim_ascii(line.substr(colon + 1)));
+    if (key == "read_bytes") io.read_bytes = value, seen = true;
+    else if (key == "write_bytes") io.write_bytes = value, seen = true;
+  });
+  if (!seen) return std::nullopt;
+  return io;
+}
+
+std::uint64_t parse_context_switches(std::string_view status_text) {
+  std::uint64_t sum = 0;
+  each_line(status_text, [&](std::string_view line) {
+    if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+      sum = saturating_add(sum, leading_u64(trim_ascii(line.substr(line.find(':') + 1))));
+    }
+  });
+  return sum;
+}
+
+std::optional<std::uint64_t> socket_inode(std::string_view link) {
+  if (!link.starts_with("socket:[") || !link.ends_with("]")) return std::nullopt;
+  return parse_unsigned<std::uint64_t>(link.substr(8, link.size() - 9));
+}
+
+std::vector<std::string> numeric_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (auto* e = ::readdir(dir)) {
+    if (e->d_name[0] >= '0' && e->d_name[0] <= '9') names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::optional<std::string> read_text(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace zelvo::proc

@@ -1,0 +1,16 @@
+#include "platform/network_probe.hpp"
+
+#include "platform/child_process.hpp"
+#include "platform/macos/network_command.hpp"
+#include "platform/macos/network_parse.hpp"
+#include "platform/text.hpp"
+
+namespace zelvo {
+
+Result<std::vector<TrafficReading>> read_traffic() {
+  auto run = run_program(nettop_argv(), {.timeout = std::chrono::seconds(20)});
+  if (!run) return Error{"Could not run nettop: " + run.error()};
+  return parse_nettop(lossy_utf8(run->out));
+}
+
+}  // namespace zelvo

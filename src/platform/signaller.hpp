@@ -1,0 +1,34 @@
+#pragma once
+// Signalling a process that is held while it is examined, so a pid reused in between is never
+// the one signalled. The Linux half holds it through a pidfd.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fd.hpp"
+#include "platform/result.hpp"
+
+namespace zelvo {
+
+struct HeldProcess {
+  std::uint32_t pid = 0;
+  UniqueFd handle;
+  std::string name;                    // bytes as the system gives them
+  std::optional<std::uint32_t> uid;    // the owner, when the system says
+  std::vector<std::uint32_t> ancestors;  // parent, grandparent, ... up to the first process
+};
+
+// The running process `pid`, or none when there is none. What it holds was read while the process
+// was held and is checked to belong to it.
+std::optional<HeldProcess> hold_process(std::uint32_t pid);
+
+// Sends `signal` to the held process; the error is the system's text.
+Result<Done> send_signal(const HeldProcess& process, int signal);
+
+// Names of processes that keep the login session running on this system, beyond the common list.
+std::span<const std::string_view> session_process_names();
+
+}  // namespace zelvo

@@ -1,0 +1,251 @@
+// The commands on this machine: figures against /proc, a loopback connection of the test's own,
+// and signals to processes the test starts itself.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fd.hpp"
+#include "platform/signaller.hpp"
+#include "support/answers.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo {
+namespace {
+
+std::uint64_t meminfo_bytes(const std::string& key) {
+  std::ifstream in("/proc/meminfo");
+  std::string k;
+  std::uint64_t v = 0;
+  std::string unit;
+  while (in >> k >> v >> unit) {
+    if (k == key + ":") return v * 1024;
+  }
+  return 0;
+}
+
+// Starts `argv` as a grandchild that is not this process's descendant (its parent ends at once),
+// optionally as another user; gives its pid.
+pid_t start_orphan(const std::vector<std::string>& argv, std::optional<uid_t> as_user = std::nullopt) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      if (as_user && (::setgid(*as_user) != 0 || ::setuid(*as_user) != 0)) ::_exit(127);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    (void)!::write(fds[1], &grandchild, sizeof grandchild);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  pid_t pid = -1;
+  (void)!::read(fds[0], &pid, sizeof pid);
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return pid;
+}
+
+std::string sleep_path() { return ::access("/usr/bin/sleep", X_OK) == 0 ? "/usr/bin/sleep" : "/bin/sleep"; }
+
+class SystemLive : public testing::CommandTableTest {};
+
+TEST_F(SystemLive, SystemStatsAgreesWithProc) {
+  auto a = call("system_stats");
+  ASSERT_TRUE(a.ok) << a.error;
+  Json s = a.json();
+  EXPECT_EQ(s["cpu"]["core_count"].get<std::uint64_t>(), static_cast<std::uint64_t>(::sysconf(_SC_NPROCESSORS_CONF)));
+  EXPECT_EQ(s["memory"]["total"].get<std::uint64_t>(), meminfo_bytes("MemTotal"));
+  auto available = static_cast<double>(meminfo_bytes("MemAvailable"));
+  EXPECT_NEAR(s["memory"]["available"].get<double>(), available, available * 0.2);
+  EXPECT_EQ(s["cpu"]["load_avg"].size(), 3u);
+  EXPECT_FALSE(s["host"]["kernel"].get<std::string>().empty());
+  double uptime = 0;
+  std::ifstream("/proc/uptime") >> uptime;
+  EXPECT_NEAR(s["host"]["uptime"].get<double>(), uptime, 2);
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  auto& rows = s["processes"];
+  ASSERT_FALSE(rows.empty());
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1]["pid"].get<std::uint32_t>(), rows[i]["pid"].get<std::uint32_t>());
+  for (auto& r : rows) {
+    if (r["pid"] == own) {
+      EXPECT_FALSE(r["killable"].get<bool>());
+    }
+  }
+  std::vector<std::string> keys;
+  for (auto& [k, v] : s.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"cpu", "memory", "network", "battery", "processes", "host"}));
+}
+
+TEST_F(SystemLive, LoopbackConnectionCountsForThisProcess) {
+  UniqueFd server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(server.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(server.get(), 1), 0);
+  ASSERT_EQ(::getsockname(server.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  UniqueFd peer(::accept4(server.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(peer);
+  constexpr size_t kBytes = 3'000'000;
+  std::string data(kBytes, 'z'), got(kBytes, 0);
+  std::thread writer([&] {
+    size_t sent = 0;
+    while (sent < kBytes) sent += static_cast<size_t>(std::max<ssize_t>(0, ::send(client.get(), data.data() + sent, kBytes - sent, 0)));
+  });
+  size_t received = 0;
+  while (received < kBytes) {
+    ssize_t n = ::recv(peer.get(), got.data() + received, kBytes - received, 0);
+    ASSERT_GT(n, 0);
+    received += static_cast<size_t>(n);
+  }
+  writer.join();
+
+  auto a = call("process_network");
+  ASSERT_TRUE(a.ok) << a.error;
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  bool found = false;
+  for (auto& row : a.json()) {
+    if (row["pid"] != own) continue;
+    found = true;
+    EXPECT_GE(row["rx"].get<std::uint64_t>(), kBytes);
+    EXPECT_GE(row["tx"].get<std::uint64_t>(), kBytes);
+  }
+  EXPECT_TRUE(found) << a.json().dump();
+}
+
+TEST_F(SystemLive, EnergyListOfThisMachine) {
+  // A busy thread of the test's own makes sure there is something to rank.
+  std::atomic<bool> stop = false;
+  std::thread spin([&] {
+    while (!stop) {
+    }
+  });
+  auto a = call("process_energy", {{"force", true}});
+  stop = true;
+  spin.join();
+  ASSERT_TRUE(a.ok) << a.error;
+  auto rows = a.json();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LE(rows.size(), 20u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_GT(rows[i]["value"].get<double>(), 0);
+    if (i > 0) {
+      EXPECT_GE(rows[i - 1]["value"].get<double>(), rows[i]["value"].get<double>());
+    }
+  }
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& r) { return r["pid"] == own; })) << rows.dump();
+}
+
+TEST_F(SystemLive, SpawnedSleepReceivesTermOrKill) {
+  for (bool force : {false, true}) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(sleep_path().c_str(), "sleep", "30", nullptr);
+      ::_exit(127);
+    }
+    // Our own child is part of this program, so it is refused like the program itself.
+    auto refused = call("kill_process", {{"pid", child}, {"force", force}});
+    EXPECT_EQ(refused.error, "That is Zelvo itself.");
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    pid_t orphan = start_orphan({sleep_path(), "30"});
+    ASSERT_GT(orphan, 1);
+    auto a = call("kill_process", {{"pid", orphan}, {"force", force}});
+    EXPECT_TRUE(a.ok) << a.error;
+    // The orphan is no longer ours to wait for; it is gone once /proc says so.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      std::ifstream stat("/proc/" + std::to_string(orphan) + "/stat");
+      std::string line;
+      gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << force;
+    if (!gone) ::kill(orphan, SIGKILL);
+  }
+}
+
+TEST_F(SystemLive, SignalNumbersOfTermAndKill) {
+  // The signal itself, seen by a waiting parent: our child, held by pidfd in the same way.
+  for (auto [force, expected] : {std::pair{false, SIGTERM}, std::pair{true, SIGKILL}}) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(sleep_path().c_str(), "sleep", "30", nullptr);
+      ::_exit(127);
+    }
+    auto held = hold_process(static_cast<std::uint32_t>(child));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(send_signal(*held, force ? SIGKILL : SIGTERM));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), expected);
+  }
+}
+
+TEST_F(SystemLive, RefusalTable) {
+  testing::TempDir dir;
+  std::string protected_path = dir / "pipewire";
+  ASSERT_EQ(::symlink(sleep_path().c_str(), protected_path.c_str()), 0);
+  pid_t protected_pid = start_orphan({protected_path, "30"});
+
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+
+  const auto own = static_cast<std::uint32_t>(::getpid());
+  struct Row { Json pid; std::string error; };
+  std::vector<Row> rows{
+      {0, "Refusing to signal the init process."},
+      {1, "Refusing to signal the init process."},
+      {own, "That is Zelvo itself."},
+      {4294967295u, "Process 4294967295 is no longer running."},
+      {2147483648u, "Process 2147483648 is no longer running."},
+      {ended, "Process " + std::to_string(ended) + " is no longer running."},
+      {protected_pid, "pipewire keeps your login session running, stopping it would log you out."},
+  };
+  pid_t other_user = -1;
+  if (::getuid() == 0) {
+    other_user = start_orphan({sleep_path(), "30"}, 65534);
+    rows.push_back({other_user, "sleep belongs to another user, so it can only be stopped with administrator rights."});
+  }
+  for (auto& r : rows) {
+    for (bool force : {false, true}) {
+      auto a = call("kill_process", {{"pid", r.pid}, {"force", force}});
+      EXPECT_FALSE(a.ok) << r.pid;
+      EXPECT_EQ(a.error, r.error) << r.pid;
+    }
+  }
+  for (auto args : {Json{{"pid", -1}, {"force", false}}, Json{{"pid", 2.5}, {"force", false}}, Json{{"force", true}}}) {
+    auto a = call("kill_process", args);
+    EXPECT_TRUE(a.error.starts_with("invalid args `pid` for command `kill_process`")) << a.error;
+  }
+  // Still running after every refusal; ended by the test that started them.
+  EXPECT_EQ(::kill(protected_pid, 0), 0);
+  ::kill(protected_pid, SIGKILL);
+  if (other_user > 0) ::kill(other_user, SIGKILL);
+}
+
+}  // namespace
+}  // namespace zelvo

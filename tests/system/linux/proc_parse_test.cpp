@@ -1,0 +1,127 @@
+#include "platform/linux/proc_parse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/battery_source.hpp"
+#include "support/temp_dir.hpp"
+#include "system/battery.hpp"
+
+namespace zelvo {
+namespace {
+
+TEST(ProcParse, PidStatNameRunsToTheLastBracket) {
+  // A name may hold brackets and spaces; fields after it must not shift.
+  std::string text = "4242 ((a) b)) S 17 4242 4242 0 -1 4194304 100 0 0 0 250 75 0 0 20 0 3 0 98765 1000000 512 18446744073709551615";
+  auto s = proc::parse_pid_stat(text);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->name, "(a) b)");
+  EXPECT_EQ(s->state, 'S');
+  EXPECT_EQ(s->ppid, 17u);
+  EXPECT_EQ(s->utime, 250u);
+  EXPECT_EQ(s->stime, 75u);
+  EXPECT_EQ(s->starttime, 98765u);
+  EXPECT_EQ(s->rss_pages, 512u);
+
+  for (std::string bad : {"", "12 no brackets S 1", "12 (x) S 1 2 3", "12 )x( S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"}) {
+    EXPECT_FALSE(proc::parse_pid_stat(bad)) << bad;
+  }
+}
+
+TEST(ProcParse, CpuUseBetweenReadingsPerCoreOnly) {
+  auto before = proc::parse_cpu_ticks("cpu  10 0 10 80 0 0 0 0 0 0\ncpu0 5 0 5 40 0 0 0 0\ncpu1 5 0 5 40 0 0 0 0\nintr 1 2\n");
+  auto now = proc::parse_cpu_ticks("cpu  60 0 10 130 0 0 0 0 0 0\ncpu0 55 0 5 40 0 0 0 0\ncpu1 5 0 5 90 0 0 0 0\ncpu2 1 1 1 1\n");
+  ASSERT_EQ(before.size(), 2u);
+  auto use = proc::cpu_use_between(before, now);
+  ASSERT_EQ(use.size(), 3u);
+  EXPECT_FLOAT_EQ(use[0], 100);
+  EXPECT_FLOAT_EQ(use[1], 0);
+  EXPECT_FLOAT_EQ(use[2], 0);  // a processor new in this reading has no interval yet
+  // Counters that went back (a hot-plugged processor) read 0, never a wrapped figure.
+  EXPECT_FLOAT_EQ(proc::cpu_use_between(now, before)[0], 0);
+}
+
+TEST(ProcParse, MeminfoInBytesUsedFromAvailable) {
+  auto m = proc::parse_meminfo("MemTotal:       16000 kB\nMemFree:  1000 kB\nMemAvailable:    6000 kB\nSwapTotal: 2000 kB\nSwapFree: 500 kB\n");
+  EXPECT_EQ(m.total, 16000u * 1024);
+  EXPECT_EQ(m.available, 6000u * 1024);
+  EXPECT_EQ(m.used, 10000u * 1024);
+  EXPECT_EQ(m.swap_total, 2000u * 1024);
+  EXPECT_EQ(m.swap_free, 500u * 1024);
+  // Saturating: a figure past 2^64 bytes stays the largest value.
+  EXPECT_EQ(proc::parse_meminfo("MemTotal: 99999999999999999999999 kB\n").total, std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(ProcParse, NetDevCountersAndOtherFiles) {
+  auto dev = proc::parse_net_dev(
+      "Inter-|   Receive                                                |  Transmit\n"
+      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+      "    lo: 1000 10 0 0 0 0 0 0 2000 20 0 0 0 0 0 0\n"
+      "  eth0:123456789 5 0 0 0 0 0 0 987 3 0 0 0 0 0 0\n");
+  ASSERT_EQ(dev.size(), 2u);
+  EXPECT_EQ(dev[0].name, "lo");
+  EXPECT_EQ(dev[1].rx, 123456789u);
+  EXPECT_EQ(dev[1].tx, 987u);
+
+  auto io = proc::parse_pid_io("rchar: 5\nwchar: 6\nread_bytes: 4096\nwrite_bytes: 8192\n");
+  ASSERT_TRUE(io);
+  EXPECT_EQ(io->read_bytes, 4096u);
+  EXPECT_EQ(io->write_bytes, 8192u);
+  EXPECT_FALSE(proc::parse_pid_io(""));  // another user's process: unreadable
+
+  EXPECT_EQ(proc::parse_context_switches("Name: x\nvoluntary_ctxt_switches:\t30\nnonvoluntary_ctxt_switches:\t12\n"), 42u);
+  EXPECT_EQ(proc::socket_inode("socket:[12345]"), 12345u);
+  EXPECT_FALSE(proc::socket_inode("pipe:[12345]"));
+  EXPECT_FALSE(proc::socket_inode("socket:[]"));
+}
+
+class PowerSupply : public ::testing::Test {
+ protected:
+  void supply(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> attributes) {
+    for (auto& [key, value] : attributes) dir.write(name + "/" + key, std::string(value) + "\n");
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(PowerSupply, BatteryMappedIntoRegistryKeys) {
+  supply("AC", {{"type", "Mains"}, {"online", "1"}});
+  supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}});
+  supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "81"},
+                  {"energy_full", "45000000"}, {"energy_full_design", "50000000"}, {"energy_now", "36450000"},
+                  {"voltage_now", "12000000"}, {"current_now", "1500000"}, {"cycle_count", "321"}, {"temp", "305"}});
+  auto d = battery_dictionary_from_sysfs(dir.path());
+  ASSERT_TRUE(d);
+  auto b = battery_from(*d);
+  EXPECT_DOUBLE_EQ(b.percent, 81);  // the laptop battery, not the mouse
+  EXPECT_FALSE(b.charging);
+  EXPECT_TRUE(b.plugged_in);
+  EXPECT_EQ(b.cycle_count, 321u);
+  EXPECT_EQ(b.design_capacity, 50000u);
+  EXPECT_EQ(b.current_capacity, 45000u);
+  EXPECT_DOUBLE_EQ(*b.health, 90);
+  EXPECT_DOUBLE_EQ(*b.temperature, 30.5);
+  EXPECT_DOUBLE_EQ(*b.voltage, 12);
+  EXPECT_DOUBLE_EQ(*b.amperage, -1.5);  // discharging
+  EXPECT_DOUBLE_EQ(*b.watts, -18);
+}
+
+TEST_F(PowerSupply, NoBatteryOrAnEmptyOne) {
+  supply("AC", {{"type", "Mains"}, {"online", "0"}});
+  supply("mouse", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "50"}});
+  EXPECT_FALSE(battery_dictionary_from_sysfs(dir.path()));
+  EXPECT_FALSE(battery_dictionary_from_sysfs(dir / "missing"));
+
+  // No capacity file and a full charge of 0: percent 0, never a division by zero.
+  supply("BAT1", {{"type", "Battery"}, {"status", "Unknown"}, {"charge_now", "100"}, {"charge_full", "0"}});
+  auto d = battery_dictionary_from_sysfs(dir.path());
+  ASSERT_TRUE(d);
+  auto b = battery_from(*d);
+  EXPECT_DOUBLE_EQ(b.percent, 0);
+  EXPECT_FALSE(b.plugged_in);
+  EXPECT_FALSE(b.amperage);
+  EXPECT_FALSE(b.watts);
+}
+
+}  // namespace
+}  // namespace zelvo
