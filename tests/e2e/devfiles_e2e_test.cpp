@@ -44,7 +44,7 @@ class DevFilesE2E : public ::testing::Test {
   }
   void TearDown() override { session_.reset(); }
 
-  Json until(const std::string& probe) { return e2e::until(wd(), probe); }
+  Json until(const std::string& probe) { return wait_in_page(wd(), probe); }
   Json run(const std::string& body) { return wd().execute(body); }
   void shot(const std::string& name) { screenshot(wd(), kOut + "/" + name); }
 

@@ -255,10 +255,6 @@ Json WebDriver::execute_async(const std::string& script, const Json& args) {
 
 std::string WebDriver::url() { return command("GET", "/url").get<std::string>(); }
 
-Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total) {
-  return wait_in_page(wd, probe, total);
-}
-
 void screenshot(WebDriver& wd, const std::string& file) { std::ofstream(file, std::ios::binary) << screenshot_png(wd); }
 
 std::string base64_decode(const std::string& text) {

@@ -100,8 +100,6 @@ std::string screenshot_png(WebDriver& wd);
 
 std::string base64_decode(const std::string& text);
 
-// wait_in_page, for the tests written against this name.
-Json until(WebDriver& wd, const std::string& probe, std::chrono::seconds total = 90s);
 
 // screenshot_png written to `file`.
 void screenshot(WebDriver& wd, const std::string& file);

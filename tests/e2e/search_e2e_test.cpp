@@ -46,7 +46,7 @@ class SearchE2E : public ::testing::Test {
   }
   void TearDown() override { session_.reset(); }
 
-  Json until(const std::string& body) { return e2e::until(wd(), body); }
+  Json until(const std::string& body) { return wait_in_page(wd(), body); }
   Json run(const std::string& body) { return wd().execute(body); }
   void type_into(const std::string& css, const std::string& text) {
     Json found = wd().command("POST", "/element", {{"using", "css selector"}, {"value", css}});

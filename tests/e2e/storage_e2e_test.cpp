@@ -28,7 +28,7 @@ class StorageE2E : public ::testing::Test {
 
   void TearDown() override { session_.reset(); }
 
-  Json until(const std::string& body) { return e2e::until(wd(), body); }
+  Json until(const std::string& body) { return wait_in_page(wd(), body); }
   Json run(const std::string& body) { return wd().execute(body); }
   void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
 
