@@ -22,8 +22,8 @@ std::string refusal(const std::string& path) {
 }
 
 std::string canonical_or_same(const std::string& path) {
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
-  return resolved ? std::string(resolved.get()) : path;
+  auto resolved = canonical_path(path);
+  return resolved ? *resolved : path;
 }
 
 bool exists_following_links(const std::string& path) {

@@ -94,12 +94,6 @@ Result<SearchResults> search_files(std::string_view query, std::string_view scop
   return results;
 }
 
-std::optional<std::uint64_t> modified_secs(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_mtim.tv_sec);
-}
-
 void to_json(Json& j, const SearchHit& hit) {
   j = Json::object();
   j["name"] = hit.name;

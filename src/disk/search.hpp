@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_time.hpp"
 #include "platform/json.hpp"
 #include "platform/result.hpp"
 #include "platform/search_candidates.hpp"
@@ -40,10 +41,6 @@ void order_hits(std::vector<SearchHit>& hits);
 // The whole search; a trimmed query under two bytes answers empty without asking the index.
 // Blocks; the metadata reads run on the data-parallel pool.
 Result<SearchResults> search_files(std::string_view query, std::string_view scope, const CandidateIndex& index = {});
-
-// Modification time of what `path` leads to, in whole seconds since 1970; none when unreadable or
-// earlier.
-std::optional<std::uint64_t> modified_secs(const std::string& path);
 
 void to_json(Json& j, const SearchHit& hit);
 void to_json(Json& j, const SearchResults& results);

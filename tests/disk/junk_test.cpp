@@ -97,7 +97,7 @@ TEST(DeveloperJunk, FixtureHomeGivesOneReport) {
 
 TEST(DeveloperJunk, WithoutAHomeThereIsNoReportWhateverTheRoot) {
   TempDir t;
-  for (const std::string root : {std::string(), t.path()}) {
+  for (const std::string& root : {std::string(), t.path()}) {
     auto report = developer_junk(std::nullopt, root);
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error(), "No home directory");
@@ -116,7 +116,7 @@ TEST(DeveloperJunk, RootsOtherThanTheHome) {
   const std::set<std::string> cache_kinds = {"Playwright browsers", "Go build cache", "pip cache", "Yarn cache",
                                              "npm cache", "Bun cache", "pnpm store"};
   // A missing root or a file: the caches alone.
-  for (const std::string root : {home + "/nowhere", home + "/code/app/package.json"}) {
+  for (const std::string& root : {home + "/nowhere", home + "/code/app/package.json"}) {
     auto r = developer_junk(home, root);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(kinds_of(*r), cache_kinds) << root;

@@ -2,12 +2,12 @@
 // (or mWh), volts and amperes in thousandths, temperature in hundredths of a degree.
 #include "platform/battery_source.hpp"
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 
+#include "platform/listing.hpp"
 #include "platform/linux/proc_parse.hpp"
 #include "platform/number_text.hpp"
 
@@ -27,13 +27,8 @@ std::optional<std::int64_t> number(const std::string& folder, const char* name) 
 }
 
 std::vector<std::string> supplies(const std::string& root) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(root.c_str());
-  if (!dir) return names;
-  while (auto* e = ::readdir(dir)) {
-    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-  }
-  ::closedir(dir);
+  std::vector<std::string> names = entry_names(root);
+  std::erase_if(names, [](const std::string& n) { return n.starts_with('.'); });
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,10 +1,10 @@
-#include <dirent.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/gpu.hpp"
+#include "platform/listing.hpp"
 #include "platform/paths.hpp"
 
 namespace zelvo {
@@ -12,14 +12,11 @@ namespace zelvo {
 GpuProbe probe_gpu() {
   GpuProbe probe;
   // Render nodes only: a display-only device (simpledrm, a virtual console's) draws nothing.
-  if (DIR* dri = ::opendir("/dev/dri")) {
-    while (const dirent* entry = ::readdir(dri)) {
-      if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
-      auto link = read_link(std::string("/sys/class/drm/") + entry->d_name + "/device/driver");
-      auto name = link ? final_component(*link) : std::nullopt;
-      probe.render_drivers.emplace_back(name ? *name : std::string_view());
-    }
-    ::closedir(dri);
+  for (const auto& entry : entry_names("/dev/dri")) {
+    if (!entry.starts_with("renderD")) continue;
+    auto link = read_link("/sys/class/drm/" + entry + "/device/driver");
+    auto name = link ? final_component(*link) : std::nullopt;
+    probe.render_drivers.emplace_back(name ? *name : std::string_view());
   }
   if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
       soft && *soft && std::strcmp(soft, "0") != 0 && std::strcmp(soft, "false") != 0) {

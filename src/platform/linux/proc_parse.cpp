@@ -1,12 +1,12 @@
 #include "platform/linux/proc_parse.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/fd.hpp"
+#include "platform/listing.hpp"
 #include "platform/number_text.hpp"
 
 namespace zelvo::proc {
@@ -152,13 +152,8 @@ std::optional<std::uint64_t> socket_inode(std::string_view link) {
 }
 
 std::vector<std::string> numeric_entries(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return names;
-  while (auto* e = ::readdir(dir)) {
-    if (e->d_name[0] >= '0' && e->d_name[0] <= '9') names.emplace_back(e->d_name);
-  }
-  ::closedir(dir);
+  std::vector<std::string> names = entry_names(folder);
+  std::erase_if(names, [](const std::string& n) { return n.empty() || n[0] < '0' || n[0] > '9'; });
   return names;
 }
 
