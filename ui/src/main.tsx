@@ -5,6 +5,7 @@ import './shared/theme.css';
 import './shared/frame.css';
 import './shared/controls.css';
 import './shared/charts.css';
+import './shared/panels.css';
 import { installDragRegions } from './shared/dragRegions';
 import { installMotionPause } from './shared/motion';
 import { currentPlatform, setPlatform } from './shared/wording';

@@ -1,10 +1,10 @@
 import type { MouseEvent } from 'react';
 import { formatBytes, formatCount, tildePath } from '../shared/format';
 import { RevealIcon } from '../shared/icons';
+import { StatTile } from '../shared/StatTile';
 import type { JunkGroup } from '../shared/types';
 import { wording } from '../shared/wording';
 import { allTicked, lastTwoComponents, sizeOf } from './model';
-import { StatTile } from './StatTile';
 
 export interface JunkDetailProps {
   group: JunkGroup;
