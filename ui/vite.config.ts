@@ -4,6 +4,10 @@ import { defineConfig } from 'vitest/config';
 // The product's version, from the repository's one VERSION file (the native side reads it too).
 const version = readFileSync(new URL('../VERSION', import.meta.url), 'utf8').trim();
 
+// The product's public issue tracker: a build setting, handed in by the CMake build
+// (ZELVO_ISSUE_TRACKER_ADDRESS). Page tests and `npm run dev` get the build's default.
+const issueTracker = process.env.ZELVO_ISSUE_TRACKER_ADDRESS || 'https://issues.example.org/zelvo';
+
 // Dates in the page tests are written in a pinned time zone.
 process.env.TZ = 'UTC';
 
@@ -11,7 +15,7 @@ export default defineConfig({
   // Relative asset paths keep the page working wherever the shell serves it from.
   base: './',
   oxc: { jsx: { runtime: 'automatic' } },
-  define: { __ZELVO_VERSION__: JSON.stringify(version) },
+  define: { __ZELVO_VERSION__: JSON.stringify(version), __ZELVO_ISSUE_TRACKER__: JSON.stringify(issueTracker) },
   build: { outDir: 'dist', emptyOutDir: true },
   // `npm run dev`: the page for a development build of the application (ZELVO_DEV_SERVER), which
   // expects it exactly here.
