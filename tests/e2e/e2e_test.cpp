@@ -18,19 +18,6 @@ namespace {
 const std::string kBuild = ZELVO_BUILD_DIR;
 const std::string kOut = kBuild + "/e2e";
 
-// Posts one call on the page's bridge; the page's own bridge module turns the answer into a
-// resolved value or a rejection with the bare error text, as done here.
-constexpr const char* kCall = R"JS(
-const [cmd, args, done] = arguments;
-window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd, args }))
-  .then((reply) => {
-    const envelope = JSON.parse(reply);
-    if (envelope.ok) done({ reply, value: envelope.value });
-    else throw envelope.error;
-  })
-  .catch((e) => done({ rejectedWith: typeof e, text: typeof e === 'string' ? e : String(e) }));
-)JS";
-
 // The page shows the `platform` answer through its wording: Linux key caps read "Ctrl", not "⌘".
 constexpr const char* kShowsLinuxWording = R"JS(
 const trigger = document.querySelector('.search-trigger');
@@ -59,7 +46,7 @@ class App : public ::testing::Test {
     ASSERT_EQ(wd().execute(script), true) << script;
   }
 
-  Json call(const std::string& cmd, const Json& args = Json::object()) { return wd().execute_async(kCall, {cmd, args}); }
+  Json call(const std::string& cmd, const Json& args = Json::object()) { return call_in_page(wd(), cmd, args); }
 
   void script_answers(const std::string& lines) { std::ofstream(answers_, std::ios::trunc) << lines; }
 

@@ -401,6 +401,25 @@ Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds d
   return got;
 }
 
+namespace {
+// The page's own bridge module turns the answer into a resolved value or a rejection with the
+// bare error text, as done here.
+constexpr const char* kCall = R"JS(
+const [cmd, args, done] = arguments;
+window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd, args }))
+  .then((reply) => {
+    const envelope = JSON.parse(reply);
+    if (envelope.ok) done({ reply, value: envelope.value });
+    else throw envelope.error;
+  })
+  .catch((e) => done({ rejectedWith: typeof e, text: typeof e === 'string' ? e : String(e) }));
+)JS";
+}  // namespace
+
+Json call_in_page(WebDriver& wd, const std::string& cmd, const Json& args) { return wd.execute_async(kCall, {cmd, args}); }
+
+std::string automation_executable() { return ZELVO_CORVEL_AUTOMATION; }
+
 std::string screenshot_png(WebDriver& wd) {
   // Without compositing the driver's screenshot waits for the view's next update, which a page at
   // rest never sends: one pixel that no one can see is repainted once the request is under way.
@@ -416,11 +435,11 @@ std::string screenshot_png(WebDriver& wd) {
 }
 
 AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
-                       const std::map<std::string, std::optional<std::string>>& env) {
+                       const std::map<std::string, std::optional<std::string>>& env, const std::string& executable) {
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");
   int inspector = free_port();
-  Spawn app_spawn{{"dbus-run-session", "--", ZELVO_CORVEL_AUTOMATION},
+  Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
                     {{"DISPLAY", x->display()},
                      {"WAYLAND_DISPLAY", std::nullopt},
                      {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},

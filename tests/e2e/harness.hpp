@@ -95,6 +95,13 @@ class WebDriver {
 // may take a while to start the app and answer a scan.
 Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds deadline = 90s);
 
+// One call of a native command through the page's bridge, answered as the page's own bridge
+// module reads it: {reply, value} when fulfilled, {rejectedWith, text} when rejected.
+Json call_in_page(WebDriver& wd, const std::string& cmd, const Json& args = Json::object());
+
+// The automation build of the application.
+std::string automation_executable();
+
 // The page's viewport as PNG bytes, through the driver.
 std::string screenshot_png(WebDriver& wd);
 
@@ -140,9 +147,10 @@ void write_fixture_home(const testing::TempDir& home);
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end
 // in reverse order: driver session, driver, app, X server.
 struct AppSession {
-  // `env` adds to or overrides the application's environment.
+  // `env` adds to or overrides the application's environment; `executable` is the automation
+  // build unless given (a copy of it elsewhere, for what depends on where the program lies).
   AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
-             const std::map<std::string, std::optional<std::string>>& env = {});
+             const std::map<std::string, std::optional<std::string>>& env = {}, const std::string& executable = {});
 
   std::optional<XServer> x;
   std::optional<Process> app;

@@ -1,0 +1,237 @@
+// Every native command answers through the page's bridge in the real application: each of the 19
+// names called once with valid arguments against a fixture home, and each answer's shape checked.
+// What they remove or stop is the test's own: a file and an application bundle with its support
+// folder in the fixture home, and a `sleep` the test started.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "e2e/harness.hpp"
+#include "support/name_index.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo::e2e {
+namespace {
+
+const std::string kBuild = ZELVO_BUILD_DIR;
+const std::string kOut = kBuild + "/e2e";
+
+std::set<std::string> keys(const Json& record) {
+  std::set<std::string> out;
+  if (record.is_object()) {
+    for (const auto& [key, _] : record.items()) out.insert(key);
+  }
+  return out;
+}
+
+bool all_numbers(const Json& record, std::initializer_list<const char*> names) {
+  return std::all_of(names.begin(), names.end(), [&](const char* n) { return record.contains(n) && record[n].is_number(); });
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint64_t allocated(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
+}
+
+const std::set<std::string> kNode = {"name", "path", "size", "is_dir", "file_count", "category", "children"};
+const std::set<std::string> kAppInfo = {"name", "path", "bundle_id", "version", "size", "file_count", "system", "modified"};
+const std::set<std::string> kUsage = {"pid", "name", "value", "rx", "tx", "rx_rate", "tx_rate"};
+
+class CommandsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(kOut);
+    home_.write("Documents/quarterly report.pdf", std::string(1 << 20, 'p'));
+    home_.write("Videos/clip.mkv", std::string(2 << 20, 'v'));
+    trash_me_ = home_.write("scratch.bin", std::string(300 << 10, 's'));
+    home_.mkdir(".local/share/Trash");
+    // A project with its dependency folder, for the developer report.
+    home_.write("code/site/package.json", "{}");
+    home_.write("code/site/node_modules/left-pad/index.js", std::string(200 << 10, 'j'));
+    // An application of the user's own, with an icon and a support folder.
+    app_ = home_.mkdir("Applications/Fixture Notes.app");
+    home_.write("Applications/Fixture Notes.app/Contents/Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>CFBundleIdentifier</key><string>org.example.fixturenotes</string>
+  <key>CFBundleName</key><string>Fixture Notes</string>
+  <key>CFBundleShortVersionString</key><string>2.1</string>
+  <key>CFBundleIconFile</key><string>AppIcon.png</string>
+</dict>
+</plist>
+)");
+    home_.write("Applications/Fixture Notes.app/Contents/Resources/AppIcon.png", read_all(kBuild + "/icons/128x128.png"));
+    home_.write("Applications/Fixture Notes.app/Contents/MacOS/notes", std::string(100 << 10, 'x'));
+    support_ = home_.write("Library/Application Support/org.example.fixturenotes/notes.db", std::string(64 << 10, 'd'));
+    support_ = std::filesystem::path(support_).parent_path();
+
+    // The name index and the file manager are the test's own, as in the search test.
+    testing::build_name_index(home_.path(), tools_ / "index.db");
+    auto plocate = tools_.write("bin/plocate", "#!/bin/sh\nexec /usr/bin/plocate --database '" + tools_ / "index.db" +
+                                                   "' \"$@\"\n");
+    ::chmod(plocate.c_str(), 0755);
+    home_.write(".local/share/dbus-1/services/org.freedesktop.FileManager1.service",
+                "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + std::string(ZELVO_FILE_MANAGER) + " " +
+                    shown_ + "\n");
+    // The icon converter lies beside the product, not beside the automation build: found on PATH.
+    const char* path = std::getenv("PATH");
+    session_.emplace(home_.path(), home_.write("dialog-answers"), kOut + "/commands",
+                     std::map<std::string, std::optional<std::string>>{
+                         {"PATH", tools_ / "bin" + ":" + kBuild + ":" + (path ? path : "/usr/bin:/bin")}});
+    ASSERT_EQ(wait_in_page(wd(), "return !!document.querySelector('aside.sidebar')"), true);
+  }
+  void TearDown() override { session_.reset(); }
+
+  // The command's value; a rejection fails the test with its text.
+  Json value(const std::string& cmd, const Json& args = Json::object()) {
+    Json answer = call_in_page(wd(), cmd, args);
+    called_.insert(cmd);
+    EXPECT_TRUE(answer.contains("value")) << cmd << " " << args << ": " << answer;
+    return answer.contains("value") ? answer["value"] : Json();
+  }
+
+  testing::TempDir home_;
+  testing::TempDir tools_;
+  std::string shown_ = tools_ / "shown";
+  std::string trash_me_, app_, support_;
+  std::set<std::string> called_;
+  std::optional<AppSession> session_;
+  WebDriver& wd() { return *session_->wd; }
+};
+
+TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
+  const std::string home = home_.path();
+
+  // The quick ones.
+  EXPECT_EQ(value("home_dir"), home);
+  EXPECT_EQ(value("platform"), "linux");
+  Json disk = value("disk_stats");
+  EXPECT_EQ(keys(disk), (std::set<std::string>{"name", "total", "used", "available"})) << disk;
+  EXPECT_TRUE(disk["name"].is_string() && all_numbers(disk, {"total", "used", "available"})) << disk;
+  EXPECT_EQ(value("is_translocated"), false);
+  EXPECT_EQ(value("has_full_disk_access"), true);
+  EXPECT_EQ(value("open_full_disk_access_settings"), nullptr);
+  EXPECT_EQ(value("reveal_in_finder", {{"path", home + "/Videos/clip.mkv"}}), nullptr);
+  const std::string uri = "file://" + home + "/Videos/clip.mkv\n";
+  for (int i = 0; i < 200 && read_all(shown_) != uri; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(read_all(shown_), uri);
+
+  // Disk analysis.
+  Json scan = value("scan_directory", {{"path", home}});
+  EXPECT_EQ(keys(scan), (std::set<std::string>{"tree", "categories", "elapsed_ms"}));
+  EXPECT_EQ(keys(scan["tree"]), kNode);
+  EXPECT_EQ(scan["tree"]["path"], home);
+  Json category_keys = Json::array();
+  for (const auto& c : scan["categories"]) {
+    EXPECT_EQ(keys(c), (std::set<std::string>{"key", "bytes", "count"})) << c;
+    category_keys.push_back(c["key"]);
+  }
+  EXPECT_EQ(category_keys, Json({"video", "audio", "image", "document", "developer", "archive", "app", "other"}));
+  bool has_videos = false;
+  for (const auto& child : scan["tree"]["children"]) has_videos = has_videos || child["name"] == "Videos";
+  EXPECT_TRUE(has_videos);
+
+  Json found = value("search_files", {{"query", "quarterly"}, {"scope", home}});
+  EXPECT_EQ(keys(found), (std::set<std::string>{"hits", "scanned", "truncated"})) << found;
+  ASSERT_EQ(found["hits"].size(), 1u) << found;
+  EXPECT_EQ(keys(found["hits"][0]), (std::set<std::string>{"name", "path", "size", "is_dir", "category", "modified"}));
+  EXPECT_EQ(found["hits"][0]["path"], home + "/Documents/quarterly report.pdf");
+
+  Json junk = value("scan_developer_junk", {{"root", home}});
+  EXPECT_EQ(keys(junk), (std::set<std::string>{"groups", "total", "elapsed_ms"})) << junk;
+  bool node_modules = false;
+  for (const auto& g : junk["groups"]) {
+    EXPECT_EQ(keys(g), (std::set<std::string>{"kind", "note", "refetch", "total", "items"})) << g;
+    for (const auto& item : g["items"]) {
+      EXPECT_EQ(keys(item), (std::set<std::string>{"path", "kind", "size", "file_count", "note", "refetch"}));
+      node_modules = node_modules || item["path"] == home + "/code/site/node_modules";
+    }
+  }
+  EXPECT_TRUE(node_modules) << junk;
+
+  // Applications.
+  Json apps = value("list_applications");
+  ASSERT_TRUE(apps.is_array()) << apps;
+  auto fixture = std::find_if(apps.begin(), apps.end(), [&](const Json& a) { return a["path"] == app_; });
+  ASSERT_NE(fixture, apps.end()) << apps;
+  EXPECT_EQ(keys(*fixture), kAppInfo);
+  EXPECT_EQ((*fixture)["bundle_id"], "org.example.fixturenotes");
+  EXPECT_EQ((*fixture)["version"], "2.1");
+
+  Json detail = value("application_detail", {{"path", app_}});
+  EXPECT_EQ(keys(detail), (std::set<std::string>{"app", "related", "total_size"})) << detail;
+  EXPECT_EQ(keys(detail["app"]), kAppInfo);
+  ASSERT_EQ(detail["related"].size(), 1u) << detail;
+  EXPECT_EQ(keys(detail["related"][0]), (std::set<std::string>{"path", "kind", "size", "file_count", "removable"}));
+  EXPECT_EQ(detail["related"][0]["path"], support_);
+  EXPECT_EQ(detail["related"][0]["removable"], true);
+
+  Json icons = value("application_icons", {{"paths", {app_}}});
+  ASSERT_TRUE(icons.is_object()) << icons;
+  EXPECT_EQ(keys(icons), (std::set<std::string>{app_}));
+  EXPECT_TRUE(icons[app_].get<std::string>().starts_with("data:image/png;base64,iVBORw0KGgo")) << icons;
+
+  // The system monitor.
+  Json stats = value("system_stats");
+  EXPECT_EQ(keys(stats), (std::set<std::string>{"cpu", "memory", "network", "battery", "processes", "host"})) << stats;
+  EXPECT_EQ(keys(stats["host"]), (std::set<std::string>{"name", "os", "kernel", "arch", "uptime"}));
+  EXPECT_TRUE(all_numbers(stats["memory"], {"total", "used", "available", "swap_total", "swap_used"})) << stats["memory"];
+  ASSERT_TRUE(stats["processes"].is_array() && !stats["processes"].empty());
+  EXPECT_EQ(keys(stats["processes"][0]),
+            (std::set<std::string>{"pid", "name", "cpu", "memory", "disk_read", "disk_written", "run_time", "user",
+                                   "killable"}));
+  for (const char* list : {"process_energy", "process_network"}) {
+    Json rows = std::string(list) == "process_energy" ? value(list, {{"force", true}}) : value(list);
+    ASSERT_TRUE(rows.is_array()) << list << ": " << rows;
+    // The application itself keeps the processor busy and talks TCP with the driver: never empty.
+    EXPECT_FALSE(rows.empty()) << list;
+    EXPECT_LE(rows.size(), 20u) << list;
+    for (const auto& row : rows) EXPECT_EQ(keys(row), kUsage) << list << ": " << row;
+  }
+
+  // Stopping a process the test started.
+  Spawn sleep;
+  sleep.argv = {"sleep", "300"};
+  Process sleeper(sleep);
+  EXPECT_EQ(value("kill_process", {{"pid", sleeper.pid()}, {"force", false}}), nullptr);
+  auto status = sleeper.wait(10s);
+  ASSERT_TRUE(status) << "the sleep is still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+
+  // Removals, into the fixture Trash.
+  const std::uint64_t scratch = allocated(trash_me_);
+  Json freed = value("delete_to_trash", {{"paths", {trash_me_}}});
+  ASSERT_TRUE(freed.is_number_unsigned()) << freed;
+  EXPECT_EQ(freed.get<std::uint64_t>(), scratch);
+  EXPECT_FALSE(std::filesystem::exists(trash_me_));
+  EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/Trash/files/scratch.bin"));
+
+  Json uninstalled = value("uninstall_application", {{"appPath", app_}, {"relatedPaths", {support_}}});
+  ASSERT_TRUE(uninstalled.is_number_unsigned()) << uninstalled;
+  EXPECT_GE(uninstalled.get<std::uint64_t>(), std::uint64_t{(100 + 64) << 10});
+  EXPECT_FALSE(std::filesystem::exists(app_));
+  EXPECT_FALSE(std::filesystem::exists(support_));
+  EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/Trash/files/Fixture Notes.app"));
+  EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/Trash/files/org.example.fixturenotes"));
+
+  EXPECT_EQ(called_.size(), 19u);
+}
+
+}  // namespace
+}  // namespace zelvo::e2e
