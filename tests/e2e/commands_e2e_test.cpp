@@ -35,7 +35,8 @@ std::set<std::string> keys(const Json& record) {
 }
 
 bool all_numbers(const Json& record, std::initializer_list<const char*> names) {
-  return std::all_of(names.begin(), names.end(), [&](const char* n) { return record.contains(n) && record[n].is_number(); });
+  return std::all_of(names.begin(), names.end(),
+                     [&](const char* n) { return record.contains(n) && record[n].is_number(); });
 }
 
 std::string read_all(const std::string& path) {
@@ -49,7 +50,8 @@ std::uint64_t allocated(const std::string& path) {
 }
 
 const std::set<std::string> kNode = {"name", "path", "size", "is_dir", "file_count", "category", "children"};
-const std::set<std::string> kAppInfo = {"name", "path", "bundle_id", "version", "size", "file_count", "system", "modified"};
+const std::set<std::string> kAppInfo = {"name", "path",       "bundle_id", "version",
+                                        "size", "file_count", "system",    "modified"};
 const std::set<std::string> kUsage = {"pid", "name", "value", "rx", "tx", "rx_rate", "tx_rate"};
 
 class CommandsE2E : public ::testing::Test {
@@ -76,15 +78,16 @@ class CommandsE2E : public ::testing::Test {
 </dict>
 </plist>
 )");
-    home_.write("Applications/Fixture Notes.app/Contents/Resources/AppIcon.png", read_all(kBuild + "/icons/128x128.png"));
+    home_.write("Applications/Fixture Notes.app/Contents/Resources/AppIcon.png",
+                read_all(kBuild + "/icons/128x128.png"));
     home_.write("Applications/Fixture Notes.app/Contents/MacOS/notes", std::string(100 << 10, 'x'));
     support_ = home_.write("Library/Application Support/org.example.fixturenotes/notes.db", std::string(64 << 10, 'd'));
     support_ = std::filesystem::path(support_).parent_path();
 
     // The name index and the file manager are the test's own, as in the search test.
     testing::build_name_index(home_.path(), tools_ / "index.db");
-    auto plocate = tools_.write("bin/plocate", "#!/bin/sh\nexec /usr/bin/plocate --database '" + tools_ / "index.db" +
-                                                   "' \"$@\"\n");
+    auto plocate = tools_.write("bin/plocate",
+                                "#!/bin/sh\nexec /usr/bin/plocate --database '" + tools_ / "index.db" + "' \"$@\"\n");
     ::chmod(plocate.c_str(), 0755);
     home_.write(".local/share/dbus-1/services/org.freedesktop.FileManager1.service",
                 "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + std::string(ZELVO_FILE_MANAGER) + " " +
@@ -191,11 +194,11 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   Json stats = value("system_stats");
   EXPECT_EQ(keys(stats), (std::set<std::string>{"cpu", "memory", "network", "battery", "processes", "host"})) << stats;
   EXPECT_EQ(keys(stats["host"]), (std::set<std::string>{"name", "os", "kernel", "arch", "uptime"}));
-  EXPECT_TRUE(all_numbers(stats["memory"], {"total", "used", "available", "swap_total", "swap_used"})) << stats["memory"];
+  EXPECT_TRUE(all_numbers(stats["memory"], {"total", "used", "available", "swap_total", "swap_used"}))
+      << stats["memory"];
   ASSERT_TRUE(stats["processes"].is_array() && !stats["processes"].empty());
-  EXPECT_EQ(keys(stats["processes"][0]),
-            (std::set<std::string>{"pid", "name", "cpu", "memory", "disk_read", "disk_written", "run_time", "user",
-                                   "killable"}));
+  EXPECT_EQ(keys(stats["processes"][0]), (std::set<std::string>{"pid", "name", "cpu", "memory", "disk_read",
+                                                                "disk_written", "run_time", "user", "killable"}));
   for (const char* list : {"process_energy", "process_network"}) {
     Json rows = std::string(list) == "process_energy" ? value(list, {{"force", true}}) : value(list);
     ASSERT_TRUE(rows.is_array()) << list << ": " << rows;
@@ -222,6 +225,14 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_FALSE(std::filesystem::exists(trash_me_));
   EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/Trash/files/scratch.bin"));
 
+  // Outside the application and library folders: a refusal in words, and nothing moved.
+  Json refused =
+      call_in_page(wd(), "uninstall_application", {{"appPath", home + "/Documents"}, {"relatedPaths", Json::array()}});
+  EXPECT_EQ(refused, Json({{"rejectedWith", "string"},
+                           {"text", "Refusing to remove " + home +
+                                        "/Documents: it is outside the application and "
+                                        "library folders."}}));
+  EXPECT_TRUE(std::filesystem::exists(home + "/Documents/quarterly report.pdf"));
   Json uninstalled = value("uninstall_application", {{"appPath", app_}, {"relatedPaths", {support_}}});
   ASSERT_TRUE(uninstalled.is_number_unsigned()) << uninstalled;
   EXPECT_GE(uninstalled.get<std::uint64_t>(), std::uint64_t{(100 + 64) << 10});

@@ -416,7 +416,9 @@ window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd, args }))
 )JS";
 }  // namespace
 
-Json call_in_page(WebDriver& wd, const std::string& cmd, const Json& args) { return wd.execute_async(kCall, {cmd, args}); }
+Json call_in_page(WebDriver& wd, const std::string& cmd, const Json& args) {
+  return wd.execute_async(kCall, {cmd, args});
+}
 
 std::string automation_executable() { return ZELVO_CORVEL_AUTOMATION; }
 

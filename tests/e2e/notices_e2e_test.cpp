@@ -51,15 +51,18 @@ class NoticesE2E : public ::testing::Test {
     wd().command("DELETE", "/actions");
   }
   void press_escape() {
-    wd().command("POST", "/actions",
-                 {{"actions",
-                   {{{"type", "key"},
-                     {"id", "keyboard"},
-                     {"actions", {{{"type", "keyDown"}, {"value", "\xEE\x80\x8C"}}, {{"type", "keyUp"}, {"value", "\xEE\x80\x8C"}}}}}}}});
+    wd().command(
+        "POST", "/actions",
+        {{"actions",
+          {{{"type", "key"},
+            {"id", "keyboard"},
+            {"actions",
+             {{{"type", "keyDown"}, {"value", "\xEE\x80\x8C"}}, {{"type", "keyUp"}, {"value", "\xEE\x80\x8C"}}}}}}}});
     wd().command("DELETE", "/actions");
   }
 
   testing::TempDir home_;
+  testing::TempDir volume_;  // where a copy of the application runs from, kept until it has ended
   std::optional<AppSession> session_;
   WebDriver& wd() { return *session_->wd; }
 };
@@ -124,8 +127,8 @@ TEST_F(NoticesE2E, AboutOpensTheIssuePageAndClosesOnEscapeAndOnTheDimmedArea) {
 TEST_F(NoticesE2E, ACopyRunFromATranslocatedFolderShowsOnlyTheNotice) {
   // Where the system puts a downloaded application it runs in place: the check reads nothing but
   // the running program's own path, so a copy there is all it takes.
-  testing::TempDir volume;
-  const std::string dir = volume.mkdir("AppTranslocation/5C2D8E3A-0B1F-4F6C-9E7A-2D4B6A8C0E1F/d/Zelvo.app/Contents/MacOS");
+  const std::string dir =
+      volume_.mkdir("AppTranslocation/5C2D8E3A-0B1F-4F6C-9E7A-2D4B6A8C0E1F/d/Zelvo.app/Contents/MacOS");
   const std::string copy = dir + "/corvel";
   std::error_code linked;
   std::filesystem::create_hard_link(automation_executable(), copy, linked);
@@ -142,8 +145,8 @@ TEST_F(NoticesE2E, ACopyRunFromATranslocatedFolderShowsOnlyTheNotice) {
   press_with_control(session_->x->display(), 'f');
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(run(R"JS(
-    return [document.querySelectorAll('.app, aside, main, [role=tablist], .search-trigger, [role=dialog], input, button').length,
-            document.body.innerText.includes('Search files')];)JS"),
+    const reachable = '.app, aside, main, [role=tablist], .search-trigger, [role=dialog], input, button';
+    return [document.querySelectorAll(reachable).length, document.body.innerText.includes('Search files')];)JS"),
             Json({0, false}));
   shot("translocation.png");
 }
