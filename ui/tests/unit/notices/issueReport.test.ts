@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { issueBody, issueReportUrl, issueTrackerAddress, pageVersion } from '../../../src/notices/issueReport';
 import { productVersion } from '../../../src/shared/version';
@@ -33,6 +35,11 @@ describe('the issue report address', () => {
 
   it('is built from the build settings by default', () => {
     expect(pageVersion).toBe(productVersion);
+    // Without the setting handed in, the page gets the same default as the native build's.
+    const cmake = readFileSync(join(process.cwd(), '..', 'src', 'shell', 'CMakeLists.txt'), 'utf8');
+    const fallback = /set\(ZELVO_ISSUE_TRACKER_ADDRESS "([^"]+)" CACHE STRING/.exec(cmake)?.[1];
+    expect(fallback).toBe(address);
+    expect(issueTrackerAddress).toBe(process.env.ZELVO_ISSUE_TRACKER_ADDRESS || fallback);
     expect(issueTrackerAddress).toMatch(/^https?:\/\/[^/]+(\/.*[^/])?$/);
     expect(issueReportUrl()).toBe(issueReportUrl(issueTrackerAddress, productVersion));
     expect(issueReportUrl()).toContain('App%20version%3A%20' + productVersion);
