@@ -127,6 +127,12 @@ describe('the list', () => {
     expect(callsOf('list_applications')).toHaveLength(1);
   });
 
+  it('letters the tiles of applications without an icon, and keeps them for those the answer leaves out', async () => {
+    await listed([app('  ', '/Applications/Blank.app', 3), app(' édit', '/Applications/Edit.app', 2), app('', '/Applications/None.app', 1)]);
+    await act(async () => bridge.answer('application_icons', { '/Applications/Other.app': PNG }));
+    expect(Array.from(document.querySelectorAll('.app-icon.fallback')).map((e) => e.textContent)).toEqual(['?', 'É', '?']);
+  });
+
   it('gives an empty listing the empty state, in the platform words', async () => {
     setPlatform('linux');
     await listed([]);
