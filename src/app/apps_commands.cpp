@@ -9,24 +9,24 @@
 
 namespace zelvo {
 
-asio::awaitable<Answer> list_applications_command(Args, SharedState&) {
-  auto work = [] { return Answer::fulfil(Json(list_applications(AppPlaces::system()))); };
+asio::awaitable<Answer> list_applications_command(Args, SharedState& state) {
+  auto work = [&places = state.app_places] { return Answer::fulfil(Json(list_applications(places()))); };
   auto answer = co_await on_blocking_pool(work);
   co_return answer;
 }
 
-asio::awaitable<Answer> application_detail_command(Args args, SharedState&) {
+asio::awaitable<Answer> application_detail_command(Args args, SharedState& state) {
   std::string path = args.path("path");
-  auto work = [path = std::move(path)] { return answer_of(application_detail(path, AppPlaces::system())); };
+  auto work = [path = std::move(path), &places = state.app_places] { return answer_of(application_detail(path, places())); };
   auto answer = co_await on_blocking_pool(work);
   co_return answer;
 }
 
-asio::awaitable<Answer> uninstall_application_command(Args args, SharedState&) {
+asio::awaitable<Answer> uninstall_application_command(Args args, SharedState& state) {
   std::string app = args.path("appPath");
   auto related = args.paths("relatedPaths");
-  auto work = [app = std::move(app), related = std::move(related)] {
-    return answer_of(uninstall_application(app, related, AppPlaces::system(), move_to_trash));
+  auto work = [app = std::move(app), related = std::move(related), &places = state.app_places] {
+    return answer_of(uninstall_application(app, related, places(), move_to_trash));
   };
   auto answer = co_await on_blocking_pool(work);
   co_return answer;

@@ -2,7 +2,9 @@
 // application context built on its own thread, and the event loop.
 #include "app/run.hpp"
 
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "app/dispatch.hpp"
 #include "app/shared_state.hpp"
@@ -23,6 +25,20 @@ void run() {
 
   // Owned for the whole run; the process ends with them.
   auto* state = new SharedState();
+#ifdef ZELVO_AUTOMATION
+  // A test names a folder that stands for the file system's root where the application folders
+  // and the system Library lie; the home folder stays the one home_dir finds.
+  if (const char* root = std::getenv("ZELVO_TEST_APP_FOLDERS"); root && *root) {
+    state->app_places = [root = std::string(root)] {
+      AppPlaces places = AppPlaces::system();
+      places.applications = root + "/Applications";
+      places.system_applications = root + "/System/Applications";
+      places.core_services = root + "/System/Library/CoreServices";
+      places.library = root + "/Library";
+      return places;
+    };
+  }
+#endif
   shell.set_command_handler(CommandHandler(command_table(), *state));
 
   std::optional<AppContext> context;

@@ -1,11 +1,13 @@
 #pragma once
 // The values that commands share, each behind its own mutex: the system monitor's two and the
-// applications' icon cache.
+// applications' icon cache; and where the applications' commands look, fixed before the first call.
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 
 #include "apps/icons.hpp"
+#include "apps/places.hpp"
 #include "system/state.hpp"
 
 namespace zelvo {
@@ -47,6 +49,9 @@ struct SharedState {
   Guarded<Sampler> sampler;
   Guarded<EnergyCache> cache;
   Guarded<IconCache> icons;
+  // Asked on every call, since the home folder is looked up each time. Only the tests' build of
+  // the application ever replaces it.
+  std::function<AppPlaces()> app_places = &AppPlaces::system;
 };
 
 }  // namespace zelvo

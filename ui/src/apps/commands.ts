@@ -1,0 +1,16 @@
+// The applications view's own commands; reveal_in_finder is shared (shared/commands).
+import { invokeCommand } from '../shared/bridge';
+import type { AppDetail, AppIcons, AppInfo } from '../shared/types';
+
+/** Every installed application, largest first. */
+export const listApplications = () => invokeCommand<AppInfo[]>('list_applications');
+
+/** PNG data URLs keyed by bundle path; a bundle without an icon has no member. */
+export const applicationIcons = (paths: string[]) => invokeCommand<AppIcons>('application_icons', { paths });
+
+/** One application with every support item found for it. */
+export const applicationDetail = (path: string) => invokeCommand<AppDetail>('application_detail', { path });
+
+/** Moves the bundle and the given support items to the Trash; answers the bytes freed. */
+export const uninstallApplication = (appPath: string, relatedPaths: string[]) =>
+  invokeCommand<number>('uninstall_application', { appPath, relatedPaths });
