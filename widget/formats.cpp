@@ -28,7 +28,7 @@ std::string grouped(std::uint64_t whole) {
 }  // namespace
 
 // The memory count style of the byte-count formatter with its default options:
-// - 0 is "Zero KB"; 1 is "1 byte"; up to 1,023 it is the count and "bytes";
+// - 0 is "Zero KB"; 1 is "1 byte"; up to 1,023 it is the count and "bytes" ("1,023 bytes");
 // - above, the largest unit of KB, MB, GB, TB, PB, EB (each 1,024 of the one before) that the
 //   value reaches, with 0 fraction digits for KB, 1 for MB and 2 from GB on;
 // - the value is rounded to those digits, halves to even, and trailing zero digits are dropped
@@ -39,7 +39,7 @@ std::string byte_text(double bytes) {
   const std::int64_t count = std::max<std::int64_t>(clamp_to_int64(bytes > 0 ? std::trunc(bytes) : 0), 0);
   if (count == 0) return "Zero KB";
   if (count == 1) return "1 byte";
-  if (count < 1024) return std::to_string(count) + " bytes";
+  if (count < 1024) return grouped(static_cast<std::uint64_t>(count)) + " bytes";
 
   static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
   static constexpr int digits[] = {0, 1, 2, 2, 2, 2};

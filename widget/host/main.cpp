@@ -35,7 +35,7 @@ struct Tile {
   bool in_flight = false;
   guint timer = 0;
   GtkWidget* area = nullptr;
-  double logged_date = -1;
+  bool logged = false;  // the current entry's drawing has been reported
 };
 
 void arm(Tile* tile);
@@ -43,8 +43,8 @@ void arm(Tile* tile);
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* tile = static_cast<Tile*>(data);
   tile->widget->draw(&tile->entry, tile->family, cr, tile->context.width, tile->context.height);
-  if (tile->logged_date != tile->entry.date) {
-    tile->logged_date = tile->entry.date;
+  if (!tile->logged) {
+    tile->logged = true;
     if (tile->placeholder) {
       std::printf("%s: drew the placeholder\n", family_name(tile->family));
     } else {
@@ -67,6 +67,7 @@ gboolean on_timeline(gpointer data) {
   tile->in_flight = false;
   tile->entry = answer->timeline.entry;
   tile->placeholder = false;
+  tile->logged = false;
   tile->reload_after = answer->timeline.reload_after;
   gtk_widget_queue_draw(tile->area);
   arm(tile);
