@@ -1,5 +1,6 @@
 #include "probe_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -59,7 +60,10 @@ std::optional<CpuTicks> parse_stat_ticks(std::string_view stat) {
 
 double cpu_percent_between(const std::optional<CpuTicks>& first, const std::optional<CpuTicks>& second) {
   if (!first || !second || second->total <= first->total || second->busy < first->busy) return 0;
-  return static_cast<double>(second->busy - first->busy) / static_cast<double>(second->total - first->total) * 100.0;
+  // Linux does not promise that idle and iowait ticks never go back (tickless idle accounting), so
+  // busy may advance further than the total: that is all of the time, not more.
+  const double share = static_cast<double>(second->busy - first->busy) / static_cast<double>(second->total - first->total);
+  return std::min(share, 1.0) * 100.0;
 }
 
 MemFigures parse_meminfo(std::string_view meminfo) {

@@ -20,7 +20,7 @@ struct CpuTicks {
 std::optional<CpuTicks> parse_stat_ticks(std::string_view stat);
 
 // Processor use in percent between two samples: 0 unless the total advanced and busy did not go
-// back (a counter that went back, after a wrap or a reset, gives no figure).
+// back (a counter that went back, after a wrap or a reset, gives no figure); never above 100.
 double cpu_percent_between(const std::optional<CpuTicks>& first, const std::optional<CpuTicks>& second);
 
 struct MemFigures {

@@ -70,6 +70,7 @@ TEST(Probe, ProcessorUseIsTheBusyShareOfTheTicksBetweenTheSamples) {
       {"ticks that do not advance", stat_text(100, 0, 100, 800), stat_text(100, 0, 100, 800), 0},
       {"a total that went back", stat_text(100, 0, 100, 800), stat_text(100, 0, 100, 700), 0},
       {"busy ticks that went back (a wrap or reset)", stat_text(100, 0, 100, 800), stat_text(10, 0, 10, 2000), 0},
+      {"idle that went back is no more than all of the time", "cpu 0 0 0 50\n", "cpu 10 0 0 45\n", 100},
       {"no first sample", "", stat_text(150, 0, 150, 900), 0},
       {"no second sample", stat_text(100, 0, 100, 800), "garbage\n", 0},
       {"a machine line too short", "cpu 1 2 3\n", "cpu 5 5 5\n", 0},
