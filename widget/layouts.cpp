@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "formats.hpp"
+#include "probe_text.hpp"
 #include "text_layout.hpp"
 
 namespace zelvo::widget {
@@ -67,7 +68,7 @@ std::string upper(const std::string& s) {
 }
 
 View Label2(const std::string& t) {
-  View v = text(upper(t), Font{9, Weight::medium, true, false, 0.8}, kSecondary);
+  View v = text(upper(lossy_utf8(t)), Font{9, Weight::medium, true, false, 0.8}, kSecondary);
   v.truncates = true;  // one line
   return v;
 }
@@ -258,13 +259,15 @@ void place_column(const View& v, Rect r, DisplayList& out) {
 }
 
 void place_row(const View& v, Rect r, DisplayList& out) {
+  // Spacers and what fills the width share what the fixed items leave.
+  auto flexible = [](const View& c) { return c.kind == Kind::spacer || fills_width(c); };
   std::vector<double> widths;
   double total = gaps(v);
-  int spacers = 0;
+  int flexibles = 0;
   for (const auto& c : v.children) {
-    widths.push_back(fills_width(c) && c.kind != Kind::spacer ? 0 : natural_width(c));
+    widths.push_back(natural_width(c));
     total += widths.back();
-    spacers += c.kind == Kind::spacer;
+    flexibles += flexible(c);
   }
   double extra = r.w - total;
   if (extra < 0) {
@@ -275,9 +278,9 @@ void place_row(const View& v, Rect r, DisplayList& out) {
       widths[i] -= give;
       extra += give;
     }
-  } else if (spacers > 0) {
+  } else if (flexibles > 0) {
     for (std::size_t i = 0; i < v.children.size(); ++i) {
-      if (v.children[i].kind == Kind::spacer) widths[i] += extra / spacers;
+      if (flexible(v.children[i])) widths[i] += extra / flexibles;
     }
   }
   const double top_to_baseline = baseline(v);

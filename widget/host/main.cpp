@@ -6,6 +6,7 @@
 // --clock FILE takes the time from FILE (seconds since 1970), for tests.
 #include <gtk/gtk.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,6 +41,13 @@ struct Tile {
 
 void arm(Tile* tile);
 
+// Milliseconds shown, whatever the locale that GTK set says about decimal points.
+std::string seconds_text(double seconds) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 3);
+  return ec == std::errc{} ? std::string(buf, end) : std::string("?");
+}
+
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* tile = static_cast<Tile*>(data);
   tile->widget->draw(&tile->entry, tile->family, cr, tile->context.width, tile->context.height);
@@ -48,8 +56,8 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     if (tile->placeholder) {
       std::printf("%s: drew the placeholder\n", family_name(tile->family));
     } else {
-      std::printf("%s: drew the entry of %.3f, next timeline at %.3f\n", family_name(tile->family), tile->entry.date,
-                  tile->reload_after);
+      std::printf("%s: drew the entry of %s, next timeline at %s\n", family_name(tile->family),
+                  seconds_text(tile->entry.date).c_str(), seconds_text(tile->reload_after).c_str());
     }
     std::fflush(stdout);
   }
