@@ -132,6 +132,35 @@ TEST(Layouts, TheMediumLayoutOfTheSample) {
   EXPECT_LT(arcs(l)[0].frame.x + 44, text(l, "NETWORK")->frame.x);
 }
 
+double bottom(const TextItem* t) { return t->frame.y + t->frame.h; }
+
+TEST(Layouts, ItemsKeepTheirSpacing) {
+  const DisplayList s = small(Stats::sample);
+  EXPECT_NEAR(text(s, "CPU")->frame.y - bottom(text(s, "Zelvo")), 6, 0.01);
+  EXPECT_NEAR(text(s, "23")->frame.y - bottom(text(s, "CPU")), 6, 0.01);
+  EXPECT_NEAR(text(s, "%")->frame.x - (text(s, "23")->frame.x + text(s, "23")->frame.w), 1, 0.01);
+  EXPECT_NEAR(text(s, "MEMORY")->frame.x - (arcs(s)[0].frame.x + 36), 8, 0.01);
+  EXPECT_NEAR(text(s, "10.43 GB")->frame.y - bottom(text(s, "MEMORY")), 1, 0.01);
+  // The ring and its caption column are centred on one another.
+  const double ring_middle = arcs(s)[0].frame.y + 18;
+  EXPECT_NEAR((text(s, "MEMORY")->frame.y + bottom(text(s, "10.43 GB"))) / 2, ring_middle, 0.01);
+  EXPECT_NEAR(text(s, "65%")->frame.y + text(s, "65%")->frame.h / 2, ring_middle, 0.01);
+
+  const DisplayList m = medium(Stats::sample);
+  EXPECT_NEAR(text(m, "CPU")->frame.y - bottom(text(m, "Zelvo")), 8, 0.01);
+  EXPECT_NEAR(text(m, "23")->frame.y - bottom(text(m, "CPU")), 2, 0.01);
+  EXPECT_NEAR(text(m, "\u2193 3.9 MB/s")->frame.y - bottom(text(m, "NETWORK")), 3, 0.01);
+  EXPECT_NEAR(text(m, "\u2191 215 KB/s")->frame.y - bottom(text(m, "\u2193 3.9 MB/s")), 3, 0.01);
+  const double cpu_right = std::max(text(m, "CPU")->frame.x + text(m, "CPU")->frame.w, text(m, "%")->frame.x + text(m, "%")->frame.w);
+  EXPECT_NEAR(arcs(m)[0].frame.x - cpu_right, 12, 0.01);
+  EXPECT_NEAR(text(m, "NETWORK")->frame.x - (arcs(m)[0].frame.x + 44), 12, 0.01);
+  // The disk row is as high as its taller text; the caption is centred in it.
+  const double row_bottom = std::max(bottom(text(m, "MACINTOSH HD")), bottom(text(m, "121.07 GB free")));
+  EXPECT_NEAR(all<Capsule>(m)[0].frame.y - row_bottom, 4, 0.01);
+  EXPECT_NEAR(text(m, "MACINTOSH HD")->frame.y + text(m, "MACINTOSH HD")->frame.h / 2,
+              text(m, "121.07 GB free")->frame.y + text(m, "121.07 GB free")->frame.h / 2, 0.01);
+}
+
 TEST(Layouts, BatteryTexts) {
   Stats s = Stats::sample;
   s.battery = 99.5;

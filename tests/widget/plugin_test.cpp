@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "zelvo_widget.h"
 
@@ -121,6 +122,27 @@ TEST(Plugin, DrawingPaintsTheBackgroundAndTheFigures) {
     const std::string file = out + "/sample-" + (family == ZELVO_FAMILY_SMALL ? "small" : "medium") + ".png";
     EXPECT_EQ(cairo_surface_write_to_png(px.surface, file.c_str()), CAIRO_STATUS_SUCCESS);
   }
+}
+
+TEST(Plugin, AnyFamilyButSmallIsDrawnWithTheMediumLayout) {
+  const ZelvoWidget* w = load(ZELVO_WIDGET_INTERFACE_VERSION);
+  ASSERT_NE(w, nullptr);
+  double clock = 0;
+  const ZelvoContext context{ZELVO_FAMILY_MEDIUM, 364, 170, 0, now_of, &clock};
+  ZelvoEntry sample{};
+  w->placeholder(&context, &sample);
+  auto render = [&](ZelvoFamily family) {
+    Pixels px(364, 170);
+    cairo_t* cr = cairo_create(px.surface);
+    w->draw(&sample, family, cr, 364, 170);
+    cairo_destroy(cr);
+    cairo_surface_flush(px.surface);
+    const auto* d = cairo_image_surface_get_data(px.surface);
+    return std::vector<unsigned char>(d, d + cairo_image_surface_get_stride(px.surface) * 170);
+  };
+  const auto medium = render(ZELVO_FAMILY_MEDIUM);
+  EXPECT_EQ(render(static_cast<ZelvoFamily>(7)), medium);
+  EXPECT_NE(render(ZELVO_FAMILY_SMALL), medium);
 }
 
 TEST(Plugin, FiguresThatAreNotNumbersNeverSpoilTheCairoContext) {
