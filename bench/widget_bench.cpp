@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   const Provider provider{wall_clock_now, [&] { return Probe::read(sources); }};
   print("timeline (no pause)", measure(runs, [&] { provider.getTimeline([](const Timeline&) {}); }), 2);
 
-  // Timelines as the host gets them, pause and all: about the same processor time (a thread that
-  // slept starts with cold caches), a second of wall time each.
+  // Timelines as the host gets them, pause and all: a second of wall time each, and somewhat more
+  // processor time than back to back (the work after a second asleep finds cold caches).
   for (int i = 0; i < 5; ++i) {
     const double wall = wall_ms(), cpu = cpu_ms();
     Provider::live().getTimeline([](const Timeline&) {});
