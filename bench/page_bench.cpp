@@ -66,9 +66,17 @@ Share resting_share(const AppSession& s, std::chrono::seconds span) {
 
 // Clicks a scan in the sidebar and waits for the map: tiles in the stage after the spinner has
 // been seen, then two animation frames, so the frame holding the tiles has been painted. Timed in
-// the page from the click.
+// the page from the click; `answer` is when that click's scan answer reached the page, so what
+// follows it is the page's own share.
 constexpr const char* kScanToMap = R"JS(
 const [label, done] = arguments;
+const bridge = window.webkit.messageHandlers.zelvo;
+if (!bridge.__timed) {
+  const post = bridge.postMessage.bind(bridge);
+  bridge.postMessage = (m) => post(m).then((r) => (m.includes('"scan_directory"') && (window.__answered = performance.now()), r));
+  bridge.__timed = true;
+}
+window.__answered = NaN;
 const side = document.querySelector('aside.storage-sidebar');
 const stage = document.querySelector('main.storage-stage');
 const button = [...side.querySelectorAll('button')].find((b) => b.textContent.trim() === label);
@@ -81,7 +89,7 @@ const check = () => {
     observer.disconnect();
     const dom = performance.now() - t0;
     requestAnimationFrame(() => requestAnimationFrame(() =>
-      done({ ms: performance.now() - t0, dom, tiles: stage.querySelectorAll('.treemap .cell').length })));
+      done({ ms: performance.now() - t0, dom, answer: window.__answered - t0, tiles: stage.querySelectorAll('.treemap .cell').length })));
   }
 };
 const observer = new MutationObserver(check);
@@ -119,6 +127,17 @@ Json share_json(Share s) {
   return {{"app", std::round(s.app * 100) / 100}, {"xvfb", std::round(s.xvfb * 100) / 100}};
 }
 
+// The native answer for the folder as a fresh application's first scan, the runtime and its pools
+// still to be made: what the first painted map is compared with.
+double fresh_native_ms(const std::string& folder, const testing::TempDir& home, const std::string& answers,
+                       const std::string& log) {
+  AppSession s(home.path(), answers, log);
+  wait_in_page(*s.wd, "const b = [...document.querySelectorAll('aside.storage-sidebar button')]"
+                      ".find((b) => b.textContent.trim() === 'Scan Home'); return b && !b.disabled");
+  std::this_thread::sleep_for(2s);
+  return s.wd->execute_async(kNative, {folder})["ms"].get<double>();
+}
+
 // One fresh application per folder, so its first scan is the window's first.
 Json scan_folder(const std::string& label, const std::string& folder, int runs, const testing::TempDir& home,
                  const std::string& answers, const std::string& log, Json& idle) {
@@ -136,12 +155,13 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
     wait_in_page(*s.wd, kStill, 30s);
     idle["storage_empty"] = share_json(resting_share(s, 8s));
   }
-  std::vector<double> painted, in_dom, native;
+  std::vector<double> painted, in_dom, page, native;
   long tiles = 0;
   for (int i = 0; i < runs; ++i) {
     Json r = s.wd->execute_async(kScanToMap, {label});
     painted.push_back(r["ms"].get<double>());
     in_dom.push_back(r["dom"].get<double>());
+    if (r["answer"].is_number()) page.push_back(r["ms"].get<double>() - r["answer"].get<double>());
     tiles = r["tiles"].get<long>();
   }
   if (idle.is_object()) {
@@ -157,10 +177,21 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
       std::transform(key.begin(), key.end(), key.begin(), ::tolower);
       idle[key] = share_json(resting_share(s, 8s));
     }
+    // The search overlay open over the storage view, nothing typed.
+    s.wd->execute("[...document.querySelectorAll('aside:not([hidden]) [role=tab]')].find((b) => b.textContent.trim() === "
+                  "'Storage')?.click(); document.querySelector('aside:not([hidden]) .search-trigger')?.click(); return true;");
+    if (wait_in_page(*s.wd, "return !!document.querySelector('.search-panel')", 10s) == true) {
+      std::this_thread::sleep_for(1s);
+      wait_in_page(*s.wd, kStill, 30s);
+      idle["search"] = share_json(resting_share(s, 8s));
+    }
   }
   for (int i = 0; i < runs; ++i) native.push_back(s.wd->execute_async(kNative, {folder})["ms"].get<double>());
-  return {{"folder", folder}, {"tiles", tiles}, {"native_ms", timings(native)}, {"in_page_ms", timings(in_dom)},
-          {"painted_ms", timings(painted)}};
+  const double fresh = fresh_native_ms(folder, home, answers, log);
+  auto round1 = [](double x) { return std::round(x * 10) / 10; };
+  return {{"folder", folder}, {"tiles", tiles}, {"native_first_in_fresh_app_ms", round1(fresh)},
+          {"native_ms", timings(native)}, {"in_page_ms", timings(in_dom)},
+          {"painted_ms", timings(painted)}, {"page_after_answer_ms", timings(page)}};
 }
 
 }  // namespace

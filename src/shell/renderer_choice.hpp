@@ -11,4 +11,9 @@ enum class Acceleration { webkit_default, off };
 
 Acceleration choose_acceleration(const GpuProbe& probe);
 
+// Without acceleration WebKit draws no backdrop filter, so the page's glass surfaces would let
+// what lies under them show through. The shell marks the page's root element with this class
+// before the page runs, and the page's styles give those surfaces an opaque background there.
+inline constexpr const char* kUnacceleratedClass = "unaccelerated";
+
 }  // namespace zelvo

@@ -2,6 +2,7 @@
 // shell's start.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/startup.hpp"
 #include "shell/main_loop.hpp"
@@ -47,6 +48,12 @@ WebKitWebView* ShellWindow::make_view(WebKitWebContext* web) {
   // would inherit.
   if (choose_acceleration(probe_gpu()) == Acceleration::off) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // At document start the root element exists and no script of the page has run yet.
+    const std::string mark = std::string("document.documentElement.classList.add('") + kUnacceleratedClass + "');";
+    WebKitUserScript* script = webkit_user_script_new(mark.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
   }
 
 #ifdef ZELVO_AUTOMATION

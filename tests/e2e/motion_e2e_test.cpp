@@ -1,10 +1,13 @@
-// The page's endless motion holds still while its window is not focused, and plays on once it is.
+// The window's own cost: the page's endless motion holds still while its window is not focused
+// and plays on once it is; without acceleration the page knows, and its glass stays opaque.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
 #include "e2e/harness.hpp"
+#include "platform/gpu.hpp"
+#include "shell/renderer_choice.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::e2e {
@@ -45,6 +48,46 @@ TEST(Motion, TheMascotHoldsStillWhileTheWindowIsUnfocused) {
   }
   // Focused again, the greeting goes on where it stopped.
   EXPECT_TRUE(wait_in_page(wd, "return document.hasFocus() && (() => {" + running + "})()", 30s).is_array());
+}
+
+// The background each glass surface gets, drawn from the page's own stylesheets.
+constexpr const char* kGlassBackgrounds = R"JS(
+const out = {};
+for (const [name, html] of [
+  ['tooltip', '<div class="tooltip"></div>'],
+  ['tile menu', '<div class="tile-menu"></div>'],
+  ['search panel', '<div class="search-overlay"><div class="search-panel"></div></div>'],
+  ['panel title', '<aside class="sidebar"><div class="sidebar-scroll"><section class="panel"><div class="panel-title"></div></section></div></aside>'],
+]) {
+  const box = document.createElement('div');
+  box.innerHTML = html;
+  document.body.append(box);
+  const surface = box.querySelector(name === 'search panel' ? '.search-panel' : name === 'panel title' ? '.panel-title' : 'div');
+  out[name] = getComputedStyle(surface).backgroundColor;
+  box.remove();
+}
+return out;
+)JS";
+
+TEST(Rendering, WithoutAccelerationThePageIsToldAndItsGlassIsOpaque) {
+  std::filesystem::create_directories(kOut);
+  testing::TempDir home;
+  write_fixture_home(home);
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/rendering");
+  WebDriver& wd = *session.wd;
+  ASSERT_EQ(wait_in_page(wd, "return document.querySelector('aside.storage-sidebar') && true"), true);
+
+  // The same probe and choice the shell made for this machine.
+  const bool off = choose_acceleration(probe_gpu()) == Acceleration::off;
+  EXPECT_EQ(wd.execute(std::string("return document.documentElement.classList.contains('") + kUnacceleratedClass + "')"),
+            off);
+  Json backgrounds = wd.execute(kGlassBackgrounds);
+  ASSERT_TRUE(backgrounds.is_object()) << backgrounds;
+  for (const auto& [surface, colour] : backgrounds.items()) {
+    // An opaque colour is written rgb(...); a translucent one rgba(...).
+    const std::string text = colour.get<std::string>();
+    EXPECT_EQ(text.rfind("rgb(", 0) == 0, off) << surface << ": " << text;
+  }
 }
 
 }  // namespace

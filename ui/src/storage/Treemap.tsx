@@ -108,13 +108,14 @@ export const Tiles = memo(function Tiles({ tiles, selectedPath }: { tiles: Tile[
   );
 });
 
+// Drawn in the map's own coordinates: a transform on every group has the engine lay out and paint
+// each tile in a space of its own, which shows without a GPU.
 const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Tile; index: number; selected: boolean }) {
-  const w = tile.x1 - tile.x0;
-  const h = tile.y1 - tile.y0;
-  const { node } = tile;
-  const classes = ['cell', tile.folder ? 'container' : 'leaf'];
-  if (!tile.folder && node.is_dir) classes.push('leaf-dir');
-  if (selected) classes.push('selected');
+  const { x0: x, y0: y, node } = tile;
+  const w = tile.x1 - x;
+  const h = tile.y1 - y;
+  let classes = tile.folder ? 'cell container' : node.is_dir ? 'cell leaf leaf-dir' : 'cell leaf';
+  if (selected) classes += ' selected';
 
   if (tile.folder) {
     const colors = containerColors(node.name, tile.depth);
@@ -123,16 +124,16 @@ const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Til
     const showSize = w > sizeRoom + 60;
     const title = h > HEADER_HEIGHT ? fitLabel(node.name, w - 12 - (showSize ? sizeRoom + 8 : 0), 10.5) : null;
     return (
-      <g className={classes.join(' ')} transform={`translate(${tile.x0},${tile.y0})`} data-tile={index}>
-        <rect className="cell-body" width={w} height={h} rx={4} fill={colors.fill} stroke={colors.border} strokeWidth={1.2} />
-        <rect className="cell-head" width={w} height={Math.min(HEADER_HEIGHT, h)} rx={4} fill={colors.header} />
+      <g className={classes} data-tile={index}>
+        <rect className="cell-body" x={x} y={y} width={w} height={h} rx={4} fill={colors.fill} stroke={colors.border} strokeWidth={1.2} />
+        <rect className="cell-head" x={x} y={y} width={w} height={Math.min(HEADER_HEIGHT, h)} rx={4} fill={colors.header} />
         {title && (
-          <text className="cell-title" x={6} y={12} fill={colors.label}>
+          <text className="cell-title" x={x + 6} y={y + 12} fill={colors.label}>
             {title}
           </text>
         )}
         {title && showSize && (
-          <text className="cell-title size" x={w - 6} y={12} textAnchor="end" fill={colors.label}>
+          <text className="cell-title size" x={x + w - 6} y={y + 12} textAnchor="end" fill={colors.label}>
             {sizeText}
           </text>
         )}
@@ -143,15 +144,15 @@ const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Til
   const label = fitLabel(node.name, w - 8, 10.5);
   const showLabel = label !== null && w > 34 && h > 15;
   return (
-    <g className={classes.join(' ')} transform={`translate(${tile.x0},${tile.y0})`} data-tile={index}>
-      <rect className="cell-body" width={w} height={h} rx={3} fill={leafColor(node.category, tile.depth)} />
+    <g className={classes} data-tile={index}>
+      <rect className="cell-body" x={x} y={y} width={w} height={h} rx={3} fill={leafColor(node.category, tile.depth)} />
       {showLabel && (
-        <text className="cell-label" x={5} y={12}>
+        <text className="cell-label" x={x + 5} y={y + 12}>
           {label}
         </text>
       )}
       {showLabel && h > 30 && w > 52 && (
-        <text className="cell-size" x={5} y={24}>
+        <text className="cell-size" x={x + 5} y={y + 24}>
           {formatBytes(node.size)}
         </text>
       )}

@@ -22,18 +22,23 @@ export function madeUpFolder(): Node {
   return make('/warm-up', 0);
 }
 
-/** Once, when the page is idle: draws the made-up map into a one-pixel box under the page, then removes it. */
-export function warmUpMap(doc: Document = document): void {
+// Each function the map runs is compiled better the more often it has run: a single round leaves
+// the first real map still running the least optimised code, so the warm-up draws a few times.
+const ROUNDS = 4;
+
+/** When the page is idle: draws the made-up map into a one-pixel box under the page and removes it, a few times over. */
+export function warmUpMap(doc: Document = document, rounds = ROUNDS): void {
   const win = doc.defaultView ?? window;
   const whenIdle = win.requestIdleCallback ?? ((f: () => void) => win.setTimeout(f, 300));
-  whenIdle(() => {
+  const folder = madeUpFolder();
+  whenIdle(function round() {
     const box = doc.createElement('div');
     box.setAttribute('aria-hidden', 'true');
     // Painted, so the paint paths warm too, but beneath the sidebar that covers this corner.
     box.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;overflow:hidden;pointer-events:none;z-index:-1';
     doc.body.append(box);
     const root = createRoot(box);
-    const tiles = layoutTreemap(madeUpFolder(), INITIAL_MAP.width, INITIAL_MAP.height);
+    const tiles = layoutTreemap(folder, INITIAL_MAP.width, INITIAL_MAP.height);
     flushSync(() =>
       root.render(
         <svg width={INITIAL_MAP.width} height={INITIAL_MAP.height}>
@@ -45,6 +50,7 @@ export function warmUpMap(doc: Document = document): void {
       win.requestAnimationFrame(() => {
         root.unmount();
         box.remove();
+        if (--rounds > 0) whenIdle(round);
       }),
     );
   });
