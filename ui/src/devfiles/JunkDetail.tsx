@@ -1,9 +1,7 @@
-import type { MouseEvent } from 'react';
-import { formatBytes, formatCount, tildePath } from '../shared/format';
-import { RevealIcon } from '../shared/icons';
+import { formatBytes, formatCount } from '../shared/format';
+import { RelatedRow } from '../shared/RelatedRow';
 import { StatTile } from '../shared/StatTile';
 import type { JunkGroup } from '../shared/types';
-import { wording } from '../shared/wording';
 import { allTicked, lastTwoComponents, sizeOf } from './model';
 
 export interface JunkDetailProps {
@@ -23,11 +21,6 @@ export function JunkDetail({ group, home, ticked, onToggle, onTickAll, onReveal 
   const picked = group.items.filter((item) => ticked.has(item.path));
   const files = group.items.reduce((sum, item) => sum + item.file_count, 0);
   const all = allTicked(group, ticked);
-  const reveal = (e: MouseEvent, path: string) => {
-    e.preventDefault();
-    e.stopPropagation();
-    onReveal(path);
-  };
   return (
     <div className="junk-detail">
       <div className={group.refetch ? 'banner fda' : 'banner'}>
@@ -51,28 +44,16 @@ export function JunkDetail({ group, home, ticked, onToggle, onTickAll, onReveal 
       </h3>
       <ul className="related-list">
         {group.items.map((item) => (
-          <li key={item.path}>
-            <label className="related-row">
-              <input type="checkbox" checked={ticked.has(item.path)} onChange={() => onToggle(item.path)} />
-              <span className="related-check" />
-              <span className="related-text">
-                <span className="related-kind">{lastTwoComponents(item.path)}</span>
-                <span className="related-path" title={item.path}>
-                  {tildePath(item.path, home)}
-                </span>
-              </span>
-              <span className="related-size">{formatBytes(item.size)}</span>
-              <button
-                type="button"
-                className="icon-btn"
-                title={`Reveal in ${wording.fileManager}`}
-                aria-label={`Reveal in ${wording.fileManager}`}
-                onClick={(e) => reveal(e, item.path)}
-              >
-                <RevealIcon size={13} />
-              </button>
-            </label>
-          </li>
+          <RelatedRow
+            key={item.path}
+            path={item.path}
+            kind={lastTwoComponents(item.path)}
+            size={item.size}
+            home={home}
+            ticked={ticked.has(item.path)}
+            onToggle={onToggle}
+            onReveal={onReveal}
+          />
         ))}
       </ul>
     </div>
