@@ -24,7 +24,15 @@ export interface SystemViewProps extends ViewProps {
   disk: DiskStats | null;
 }
 
-const StageBar = memo(function StageBar({ section, live, onBack }: { section: Section | null; live: boolean; onBack: () => void }) {
+interface StageBarProps {
+  section: Section | null;
+  live: boolean;
+  /** Flips with every sample: the live dot dims on every other one. */
+  beat: boolean;
+  onBack: () => void;
+}
+
+const StageBar = memo(function StageBar({ section, live, beat, onBack }: StageBarProps) {
   return (
     <>
       {section && (
@@ -36,7 +44,7 @@ const StageBar = memo(function StageBar({ section, live, onBack }: { section: Se
       <span className="stage-sub">
         {live ? (
           <>
-            live <span className="live-dot" />
+            live <span className={beat ? 'live-dot dim' : 'live-dot'} />
           </>
         ) : (
           'connecting…'
@@ -78,7 +86,7 @@ export function SystemView(props: SystemViewProps) {
   const tables = { terminated: quitRequested, onKill };
 
   return (
-    <ViewFrame {...props} sidebar={sidebar} footer={<SamplingNote paused={samplingError !== null} />} bar={<StageBar section={openSection} live={!!stats} onBack={close} />}>
+    <ViewFrame {...props} sidebar={sidebar} footer={<SamplingNote paused={samplingError !== null} />} bar={<StageBar section={openSection} live={!!stats} beat={history.count % 2 === 1} onBack={close} />}>
       {samplingError !== null && (
         <div className="banner error" role="alert">
           <div className="banner-text">{samplingError}</div>

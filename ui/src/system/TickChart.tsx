@@ -1,6 +1,8 @@
 // A history chart: one bar per value, newest at the right and most opaque. Bars are keyed by
 // their sample's number, so a full series that moves on by one adds and drops one bar and leaves
-// the others' heights alone.
+// the others alone. The fade from old to new is one mask over the plot rather than an opacity per
+// bar: that would restyle every bar on every sample, and without a GPU each bar with an opacity
+// of its own is painted through a layer of its own.
 import { memo, type CSSProperties } from 'react';
 
 export interface TickChartProps {
@@ -19,8 +21,8 @@ export interface TickChartProps {
   start?: number;
 }
 
-const Tick = memo(function Tick({ height, opacity, color }: { height: number; opacity: number; color: string }) {
-  return <div className="tick" style={{ height: `${height}%`, opacity, background: color }} />;
+const Tick = memo(function Tick({ height, color }: { height: number; color: string }) {
+  return <div className="tick" style={{ height: `${height}%`, background: color }} />;
 });
 
 export function tickHeight(value: number, top: number): number {
@@ -37,7 +39,6 @@ function scaleTop(values: readonly number[], max: number | undefined, floor: num
 export const TickChart = memo(function TickChart(props: TickChartProps) {
   const { values, color, max, height = 56, floor = 1, axis, captions, start = 0 } = props;
   const top = scaleTop(values, max, floor);
-  const n = values.length;
   return (
     <div className="tick-chart" style={{ '--tick-h': `${height}px` } as CSSProperties}>
       {axis && (
@@ -50,7 +51,7 @@ export const TickChart = memo(function TickChart(props: TickChartProps) {
       <div className="tick-plot">
         <div className="tick-grid" />
         {values.map((v, i) => (
-          <Tick key={start + i} height={tickHeight(v, top)} opacity={0.45 + (0.55 * (i + 1)) / n} color={color} />
+          <Tick key={start + i} height={tickHeight(v, top)} color={color} />
         ))}
       </div>
       {captions && (

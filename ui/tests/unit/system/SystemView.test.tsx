@@ -92,8 +92,6 @@ describe('sampling', () => {
     await later(1000);
     expect(ticks()).toHaveLength(60);
     expect(text('.tick-captions')).toBe('1 MIN AGONOW');
-    expect((ticks()[59] as HTMLElement).style.opacity).toBe('1');
-    expect(Number((ticks()[0] as HTMLElement).style.opacity)).toBeCloseTo(0.45 + 0.55 / 60);
   });
 
   it('shows a failure until the next good answer, keeping the last snapshot', async () => {

@@ -42,6 +42,18 @@ describe('series and scales', () => {
     expect(document.querySelector('.tick-captions')).toBeNull();
   });
 
+  it('moves a full series on by one bar, leaving the others in place', () => {
+    const values = Array.from({ length: historyLength }, (_, i) => i % 50);
+    const { rerender } = render(<TickChart values={values} start={0} color="#0a84ff" max={100} />);
+    const second = document.querySelectorAll('.tick')[1];
+    rerender(<TickChart values={[...values.slice(1), 50]} start={1} color="#0a84ff" max={100} />);
+    const bars = document.querySelectorAll('.tick');
+    expect(bars).toHaveLength(historyLength);
+    expect(bars[0]).toBe(second);
+    expect((bars[119] as HTMLElement).style.height).toBe('50%');
+    expect((bars[0] as HTMLElement).style.opacity).toBe('');
+  });
+
   it('writes the host system without the platform name in front', () => {
     expect(osVersion('macOS 14.5')).toBe('14.5');
     expect(osVersion('macOS')).toBe('-');
