@@ -25,7 +25,8 @@ constexpr const char* kHelpers = R"JS(
 window.__s = {
   stage: () => [...document.querySelectorAll('main.stage')].find((m) => !m.hidden),
   side: () => [...document.querySelectorAll('aside.sidebar')].find((a) => !a.hidden),
-  bars: (i) => [...(__s.stage().querySelectorAll('.tick-chart')[i]?.querySelectorAll('.tick') ?? [])],
+  bars: (i) => Number(__s.stage().querySelectorAll('.tick-bars')[i]?.dataset.bars ?? 0),
+  path: (i) => __s.stage().querySelectorAll('.tick')[i].getAttribute('d'),
   row: (pid) => [...__s.stage().querySelectorAll('.ptable tbody tr')].find((r) => r.children[1].textContent === String(pid)),
   link: (title) => [...__s.side().querySelectorAll('.metric-link')].find((b) => b.textContent === title),
 };
@@ -115,17 +116,17 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
   ASSERT_EQ(until("return document.querySelector('aside.sidebar') && true"), true);
   ASSERT_EQ(run(kHelpers), true);
   run("[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent === 'System').click(); return true;");
-  ASSERT_EQ(until("return __s.bars(0).length >= 1"), true);
+  ASSERT_EQ(until("return __s.bars(0) >= 1"), true);
 
   // Sampling: from the first bar to the sixth takes about five seconds, not less.
   auto first = std::chrono::steady_clock::now();
-  Json before = run("return __s.bars(0).map((b) => b.style.height + b.style.opacity).join()");
-  ASSERT_EQ(until("return __s.bars(0).length >= 6", 30s), true);
+  Json before = run("return __s.path(0)");
+  ASSERT_EQ(until("return __s.bars(0) >= 6", 30s), true);
   auto took = std::chrono::steady_clock::now() - first;
   EXPECT_GE(took, 4s);
   EXPECT_LE(took, 15s);
-  EXPECT_NE(run("return __s.bars(0).map((b) => b.style.height + b.style.opacity).join()"), before);
-  EXPECT_EQ(run("return __s.bars(1).length >= 6 && __s.bars(2).length === __s.bars(3).length"), true);
+  EXPECT_NE(run("return __s.path(0)"), before);
+  EXPECT_EQ(run("return __s.bars(1) >= 6 && __s.bars(2) === __s.bars(3)"), true);
   EXPECT_EQ(run("return __s.stage().querySelector('.stage-sub').textContent"), "live ");
   EXPECT_EQ(run("return document.querySelector('.tick-captions').textContent.endsWith('S AGONOW')"), true);
   EXPECT_EQ(run("return __s.link('Battery & Energy').disabled"), true);

@@ -34,7 +34,6 @@ interface NetworkProps extends TableChoice {
 }
 
 export function NetworkSection({ network, history, age, scale, rows, terminated, onKill }: NetworkProps) {
-  const start = history.count - history.rx.length;
   return (
     <>
       <HeroPanel
@@ -48,8 +47,8 @@ export function NetworkSection({ network, history, age, scale, rows, terminated,
           ['Sent', formatBytes(network.tx_total)],
         ]}
       >
-        <TickChart values={history.rx} start={start} color={sectionColors.network} max={scale} height={62} axis={[`↓ ${formatBytes(scale)}`, '', '0']} floor={networkFloor} />
-        <TickChart values={history.tx} start={start} color={uploadColor} max={scale} height={62} axis={[`↑ ${formatBytes(scale)}`, '', '0']} captions={[age, 'NOW']} floor={networkFloor} />
+        <TickChart values={history.rx} color={sectionColors.network} max={scale} height={62} axis={[`↓ ${formatBytes(scale)}`, '', '0']} floor={networkFloor} />
+        <TickChart values={history.tx} color={uploadColor} max={scale} height={62} axis={[`↑ ${formatBytes(scale)}`, '', '0']} captions={[age, 'NOW']} floor={networkFloor} />
       </HeroPanel>
       <SectionTitle title="By process">
         <span className="section-note">{`Rate over the last ${networkRefreshMs / 1000}s, and totals since each process started`}</span>

@@ -19,7 +19,6 @@ interface ChartProps {
 }
 
 const captionsOf = (age: string) => [age, 'NOW'] as const;
-const startOf = (history: ChartHistory) => history.count - history.cpu.length;
 
 export function CoreStrip({ perCore }: { perCore: readonly (number | null)[] }) {
   return (
@@ -45,7 +44,7 @@ export const ProcessorCard = memo(function ProcessorCard({ cpu, history, age, on
       onOpen={() => onOpen('cpu')}
       openLabel="Open processor detail"
     >
-      <TickChart values={history.cpu} start={startOf(history)} color={sectionColors.cpu} max={100} height={66} axis={PERCENT_AXIS} captions={captionsOf(age)} />
+      <TickChart values={history.cpu} color={sectionColors.cpu} max={100} height={66} axis={PERCENT_AXIS} captions={captionsOf(age)} />
       <CoreStrip perCore={cpu.per_core} />
     </MetricCard>
   );
@@ -63,7 +62,7 @@ export const MemoryCard = memo(function MemoryCard({ memory, percent, history, a
       onOpen={() => onOpen('memory')}
       openLabel="Open memory detail"
     >
-      <TickChart values={history.memory} start={startOf(history)} color={sectionColors.memory} max={100} height={66} axis={PERCENT_AXIS} captions={captionsOf(age)} />
+      <TickChart values={history.memory} color={sectionColors.memory} max={100} height={66} axis={PERCENT_AXIS} captions={captionsOf(age)} />
       <CardFacts
         facts={[
           ['Free', formatBytes(memory.available)],
@@ -81,7 +80,6 @@ interface NetworkCardProps extends ChartProps {
 }
 
 export const NetworkCard = memo(function NetworkCard({ rxRate, txRate, scale, history, age, onOpen }: NetworkCardProps) {
-  const start = startOf(history);
   return (
     <MetricCard
       icon={<WifiIcon size={15} />}
@@ -93,8 +91,8 @@ export const NetworkCard = memo(function NetworkCard({ rxRate, txRate, scale, hi
       onOpen={() => onOpen('network')}
       openLabel="Open network detail"
     >
-      <TickChart values={history.rx} start={start} color={sectionColors.network} max={scale} height={40} axis={NETWORK_DOWN_AXIS} floor={networkFloor} />
-      <TickChart values={history.tx} start={start} color={uploadColor} max={scale} height={40} axis={NETWORK_UP_AXIS} captions={captionsOf(age)} floor={networkFloor} />
+      <TickChart values={history.rx} color={sectionColors.network} max={scale} height={40} axis={NETWORK_DOWN_AXIS} floor={networkFloor} />
+      <TickChart values={history.tx} color={uploadColor} max={scale} height={40} axis={NETWORK_UP_AXIS} captions={captionsOf(age)} floor={networkFloor} />
     </MetricCard>
   );
 });

@@ -54,7 +54,7 @@ export function CpuSection({ cpu, history, age, rows, terminated, onKill }: Char
           ['Chip', cpu.brand],
         ]}
       >
-        <TickChart values={history.cpu} start={history.count - history.cpu.length} color={sectionColors.cpu} max={100} height={104} axis={DETAIL_AXIS} captions={[age, 'NOW']} />
+        <TickChart values={history.cpu} color={sectionColors.cpu} max={100} height={104} axis={DETAIL_AXIS} captions={[age, 'NOW']} />
       </HeroPanel>
       <SectionTitle title="Per core" />
       <CoreGrid perCore={cpu.per_core} />
@@ -81,7 +81,7 @@ export function MemorySection({ memory, history, age, rows, terminated, onKill }
           ['Swap size', swapOn ? formatBytes(memory.swap_total) : '-'],
         ]}
       >
-        <TickChart values={history.memory} start={history.count - history.memory.length} color={sectionColors.memory} max={100} height={104} axis={DETAIL_AXIS} captions={[age, 'NOW']} />
+        <TickChart values={history.memory} color={sectionColors.memory} max={100} height={104} axis={DETAIL_AXIS} captions={[age, 'NOW']} />
       </HeroPanel>
       <SectionTitle title="Largest processes">
         <span className="section-note">{platformText(QUIT_NOTE)}</span>

@@ -1,9 +1,7 @@
-// A history chart: one bar per value, newest at the right and most opaque. Bars are keyed by
-// their sample's number, so a full series that moves on by one adds and drops one bar and leaves
-// the others alone. The fade from old to new is one mask over the plot rather than an opacity per
-// bar: that would restyle every bar on every sample, and without a GPU each bar with an opacity
-// of its own is painted through a layer of its own.
-import { memo, type CSSProperties } from 'react';
+// A history chart: one bar per value, newest at the right and most opaque. The bars are one SVG
+// path filled with one gradient rather than an element each: a sample every second would
+// otherwise restyle, lay out and, without a GPU, repaint hundreds of boxes each time.
+import { memo, useId, type CSSProperties } from 'react';
 
 export interface TickChartProps {
   values: readonly number[];
@@ -17,13 +15,7 @@ export interface TickChartProps {
   axis?: readonly [string, string, string];
   /** Left and right labels under the plot. */
   captions?: readonly [string, string];
-  /** The sample number of the first value. */
-  start?: number;
 }
-
-const Tick = memo(function Tick({ height, color }: { height: number; color: string }) {
-  return <div className="tick" style={{ height: `${height}%`, background: color }} />;
-});
 
 export function tickHeight(value: number, top: number): number {
   return Math.max(1.5, Math.min(100, (value / top) * 100));
@@ -36,9 +28,19 @@ function scaleTop(values: readonly number[], max: number | undefined, floor: num
   return top;
 }
 
+/** The bars as one path in a box `n` wide and 100 high: bar i fills slot i less a small gap. */
+export function barsPath(values: readonly number[], top: number): string {
+  const gap = values.length > 1 ? 0.25 : 0;
+  const w = (1 - gap).toFixed(2);
+  return values
+    .map((v, i) => `M${i} ${(100 - tickHeight(v, top)).toFixed(2)}h${w}V100H${i}z`)
+    .join('');
+}
+
 export const TickChart = memo(function TickChart(props: TickChartProps) {
-  const { values, color, max, height = 56, floor = 1, axis, captions, start = 0 } = props;
-  const top = scaleTop(values, max, floor);
+  const { values, color, max, height = 56, floor = 1, axis, captions } = props;
+  const fade = `tick-fade${useId().replace(/[^a-zA-Z0-9_-]/g, '')}`;
+  const n = Math.max(1, values.length);
   return (
     <div className="tick-chart" style={{ '--tick-h': `${height}px` } as CSSProperties}>
       {axis && (
@@ -49,10 +51,17 @@ export const TickChart = memo(function TickChart(props: TickChartProps) {
         </div>
       )}
       <div className="tick-plot">
+        <svg className="tick-bars" viewBox={`0 0 ${n} 100`} preserveAspectRatio="none" data-bars={values.length}>
+          <defs>
+            {/* The oldest bar at 0.45 opacity, the newest opaque. */}
+            <linearGradient id={fade} gradientUnits="userSpaceOnUse" x1="0" x2={n} y1="0" y2="0">
+              <stop offset="0" stopColor={color} stopOpacity={0.45 + 0.55 / n} />
+              <stop offset="1" stopColor={color} />
+            </linearGradient>
+          </defs>
+          <path className="tick" d={barsPath(values, scaleTop(values, max, floor))} fill={`url(#${fade})`} />
+        </svg>
         <div className="tick-grid" />
-        {values.map((v, i) => (
-          <Tick key={start + i} height={tickHeight(v, top)} color={color} />
-        ))}
       </div>
       {captions && (
         <div className="tick-captions">

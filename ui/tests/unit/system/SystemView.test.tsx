@@ -33,7 +33,7 @@ const later = (ms: number) => act(async () => vi.advanceTimersByTime(ms));
 const answerStats = (s: SystemStats = stats()) => act(async () => bridge.answer('system_stats', s));
 const sidebar = () => within(document.querySelector('aside.sidebar') as HTMLElement);
 const text = (selector: string) => document.querySelector(selector)?.textContent;
-const ticks = (chart = 0) => document.querySelectorAll('.tick-chart')[chart].querySelectorAll('.tick');
+const ticks = (chart = 0) => ({ length: Number(document.querySelectorAll('.tick-bars')[chart].getAttribute('data-bars')) });
 const card = (name: string) => screen.getByRole('button', { name });
 const link = (name: string) => sidebar().getByRole('button', { name }) as HTMLButtonElement;
 

@@ -8,14 +8,16 @@ import { MemorySection } from '../../../src/system/MachineSections';
 import { emptyHistory, historyLength, networkScale, osVersion, withSample, type ChartHistory } from '../../../src/system/model';
 import { powerFoot, powerRows } from '../../../src/system/PowerRows';
 import { busiestRows, byPid, energyTableRows, largestRows } from '../../../src/system/rows';
-import { TickChart } from '../../../src/system/TickChart';
+import { barsPath, TickChart } from '../../../src/system/TickChart';
 import { BATTERY, GB, MB, proc, stats, usage } from './fixture';
 
 afterEach(() => setPlatform('macos'));
 
 const noop = () => {};
 const tables = { terminated: new Set<string>(), onKill: noop };
-const heights = () => [...document.querySelectorAll('.tick')].map((t) => (t as HTMLElement).style.height);
+/** Each bar's height in per cent of the plot, read back from the chart's path. */
+const heights = (chart = 0) =>
+  [...document.querySelectorAll('.tick')[chart].getAttribute('d')!.matchAll(/M[\d.]+ ([\d.]+)h/g)].map((m) => `${Number((100 - Number(m[1])).toFixed(2))}%`);
 const facts = () => Object.fromEntries([...document.querySelectorAll('.hero-facts > div')].map((d) => [d.children[0].textContent, d.children[1].textContent]));
 
 describe('series and scales', () => {
@@ -35,23 +37,23 @@ describe('series and scales', () => {
     const { rerender } = render(<TickChart values={[0, 50, 100, 250]} color="red" max={200} />);
     expect(heights()).toEqual(['1.5%', '25%', '50%', '100%']);
     rerender(<TickChart values={[1000, 4096]} color="red" max={4096} floor={16384} />);
-    expect(heights()).toEqual(['6.103515625%', '25%']);
+    expect(heights()).toEqual(['6.1%', '25%']);
     rerender(<TickChart values={[2, 4]} color="red" />);
     expect(heights()).toEqual(['50%', '100%']);
     expect(document.querySelector('.tick-axis')).toBeNull();
     expect(document.querySelector('.tick-captions')).toBeNull();
   });
 
-  it('moves a full series on by one bar, leaving the others in place', () => {
-    const values = Array.from({ length: historyLength }, (_, i) => i % 50);
-    const { rerender } = render(<TickChart values={values} start={0} color="#0a84ff" max={100} />);
-    const second = document.querySelectorAll('.tick')[1];
-    rerender(<TickChart values={[...values.slice(1), 50]} start={1} color="#0a84ff" max={100} />);
-    const bars = document.querySelectorAll('.tick');
-    expect(bars).toHaveLength(historyLength);
-    expect(bars[0]).toBe(second);
-    expect((bars[119] as HTMLElement).style.height).toBe('50%');
-    expect((bars[0] as HTMLElement).style.opacity).toBe('');
+  it('lays the bars out in equal slots, the newest at the right', () => {
+    expect(barsPath([0, 50], 100)).toBe('M0 98.50h0.75V100H0zM1 50.00h0.75V100H1z');
+    expect(barsPath([100], 100)).toBe('M0 0.00h1.00V100H0z');
+    render(<TickChart values={Array.from({ length: 120 }, () => 1)} color="#0a84ff" />);
+    expect(document.querySelector('.tick-bars')!.getAttribute('viewBox')).toBe('0 0 120 100');
+    const stops = [...document.querySelectorAll('stop')].map((s) => [s.getAttribute('stop-color'), s.getAttribute('stop-opacity')]);
+    expect(stops).toEqual([
+      ['#0a84ff', String(0.45 + 0.55 / 120)],
+      ['#0a84ff', null],
+    ]);
   });
 
   it('writes the host system without the platform name in front', () => {
@@ -158,7 +160,7 @@ describe('detail sections', () => {
     for (const rx of [100, 2048]) h = withSample(h, stats({ network: { rx_rate: rx, tx_rate: 10 } }));
     render(<NetworkSection network={stats().network} history={h} age="2S AGO" scale={networkScale(h)} rows={[]} {...tables} />);
     expect([...document.querySelectorAll('.tick-axis')].map((a) => a.textContent)).toEqual(['↓ 2.0 KB0', '↑ 2.0 KB0']);
-    expect(heights().slice(0, 2)).toEqual(['1.5%', '12.5%']);
+    expect(heights()).toEqual(['1.5%', '12.5%']);
     expect(document.querySelector('.section-note')!.textContent).toBe('Rate over the last 8s, and totals since each process started');
     expect(facts()).toEqual({ Down: '2.0 KB/s', Up: '512 B/s', Received: '5.0 GB', Sent: '1.0 GB' });
     expect(GB).toBeGreaterThan(0);
