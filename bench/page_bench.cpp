@@ -172,7 +172,7 @@ Json system_view_share(const testing::TempDir& home, const std::string& answers,
                       ".find((b) => b.textContent.trim() === 'System'); b?.click(); return !!b;");
   wait_in_page(*s.wd, "return !!document.querySelector('main:not([hidden]) .comp-grid')");
   Json share = share_json(resting_share(s, 8s));
-  share["samples"] = s.wd->execute("return document.querySelector('main:not([hidden]) .tick-chart').querySelectorAll('.tick').length");
+  share["samples"] = s.wd->execute("return Number(document.querySelector('main:not([hidden]) .tick-bars').dataset.bars)");
   return share;
 }
 
