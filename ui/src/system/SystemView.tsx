@@ -94,7 +94,8 @@ export function SystemView(props: SystemViewProps) {
       )}
       {message && <MessageBanner message={message} onDismiss={dismiss} />}
       <div className="stage-body scrollable">
-        {!stats && placeholder}
+        {/* Only while shown: a hidden view's spinner would still be a spinner in the page. */}
+        {!stats && !hidden && placeholder}
         {stats && openSection && (
           <Detail
             section={openSection}

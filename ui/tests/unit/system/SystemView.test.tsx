@@ -48,6 +48,7 @@ describe('sampling', () => {
     const view = renderView(true);
     await later(3000);
     expect(calls('system_stats')).toHaveLength(0);
+    expect(document.querySelector('.spinner')).toBeNull();
 
     view.rerender(false);
     expect(calls('system_stats')).toHaveLength(1);
