@@ -194,6 +194,19 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
           {"painted_ms", timings(painted)}, {"page_after_answer_ms", timings(page)}};
 }
 
+// The system view shown, sampling once a second, in a fresh application: the share of the app's
+// group (the native sampler included) over 8 s, after its first ten seconds of samples.
+Json system_view_share(const testing::TempDir& home, const std::string& answers, const std::string& log) {
+  AppSession s(home.path(), answers, log + "-system");
+  point_at_window(s.x->display());
+  wait_in_page(*s.wd, "const b = [...document.querySelectorAll('aside:not([hidden]) [role=tab]')]"
+                      ".find((b) => b.textContent.trim() === 'System'); b?.click(); return !!b;");
+  wait_in_page(*s.wd, "return !!document.querySelector('main:not([hidden]) .comp-grid')");
+  Json share = share_json(resting_share(s, 8s));
+  share["samples"] = s.wd->execute("return Number(document.querySelector('main:not([hidden]) .tick-bars').dataset.bars)");
+  return share;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,12 +224,14 @@ int main(int argc, char** argv) {
     Json idle = Json::object(), none;
     Json home_scan = scan_folder("Scan Home", home.path(), runs, home, answers, log, idle);
     Json other_scan = scan_folder("Choose Folder", other, runs, home, answers, log, none);
+    Json system_view = system_view_share(home, answers, log);
     Json out = {{"acceleration", choice == Acceleration::off ? "off" : "webkit default"},
                 {"probe_ms", std::round(probe_ms * 1000) / 1000},
                 {"runs", runs},
                 {"home", home_scan},
                 {"other", other_scan},
-                {"resting_percent_of_one_core_over_8s", idle}};
+                {"resting_percent_of_one_core_over_8s", idle},
+                {"system_view_sampling_percent_of_one_core_over_8s", system_view}};
     std::printf("%s\n", out.dump().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "page_bench: %s\n", e.what());

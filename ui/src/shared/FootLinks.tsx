@@ -1,6 +1,8 @@
+import { memo } from 'react';
 import { InfoIcon } from './icons';
 
-export function FootLinks({ onAbout }: { onAbout: () => void }) {
+// Memoised, as is the header: a view that renders every second leaves them alone.
+export const FootLinks = memo(function FootLinks({ onAbout }: { onAbout: () => void }) {
   return (
     <div className="foot-links">
       <button type="button" className="about-btn" onClick={onAbout}>
@@ -8,4 +10,4 @@ export function FootLinks({ onAbout }: { onAbout: () => void }) {
       </button>
     </div>
   );
-}
+});

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { Logo, SearchIcon } from './icons';
 import { DRAG_REGION } from './dragRegions';
 import { SegmentedControl } from './SegmentedControl';
@@ -10,7 +11,7 @@ export interface SidebarHeaderProps {
   onSearch: () => void;
 }
 
-export function SidebarHeader({ tab, onTab, onSearch }: SidebarHeaderProps) {
+export const SidebarHeader = memo(function SidebarHeader({ tab, onTab, onSearch }: SidebarHeaderProps) {
   return (
     <>
       <div className="titlebar" {...DRAG_REGION}>
@@ -27,4 +28,4 @@ export function SidebarHeader({ tab, onTab, onSearch }: SidebarHeaderProps) {
       </div>
     </>
   );
-}
+});

@@ -47,6 +47,12 @@ const linuxCounterparts: Record<string, string> = {
   'Include the applications that ship with macOS': 'Include the applications that ship with the system',
   " It's listed so you can see what it costs, but it can't be removed: macOS protects ":
     " It's listed so you can see what it costs, but it can't be removed: the system protects ",
+  // The system view's lists: Linux measures them itself, with no program to wait for or to name.
+  ' Reading per-process traffic… `nettop` waits out its own sampling window, so the first reading takes about five seconds.':
+    " Reading per-process traffic… This reads the kernel's byte counters of every TCP connection; rates show from the next reading on.",
+  ' Measuring energy impact… This samples the whole system twice, so it takes a few seconds. It then refreshes every ':
+    " Measuring energy impact… This compares every process's processor time and wake-ups over one second, so it takes a moment. It then refreshes every ",
+  ', the same measure Activity Monitor shows': ', estimated from processor time and wake-ups',
   // Places under the home folder: their labels and their relative paths.
   Movies: 'Videos',
   'Library caches': 'Caches',

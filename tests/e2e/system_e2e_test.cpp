@@ -1,0 +1,166 @@
+// The system view through the real application: it samples once a second, its charts move, the
+// busiest processes include the test's own `sleep`, and quitting that through the view (scripted
+// OK) ends it. Screenshots of the overview and of every detail section go to build/e2e.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "e2e/harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo::e2e {
+namespace {
+
+const std::string kOut = std::string(ZELVO_BUILD_DIR) + "/e2e";
+
+constexpr const char* kHelpers = R"JS(
+window.__s = {
+  stage: () => [...document.querySelectorAll('main.stage')].find((m) => !m.hidden),
+  side: () => [...document.querySelectorAll('aside.sidebar')].find((a) => !a.hidden),
+  bars: (i) => Number(__s.stage().querySelectorAll('.tick-bars')[i]?.dataset.bars ?? 0),
+  path: (i) => __s.stage().querySelectorAll('.tick')[i].getAttribute('d'),
+  row: (pid) => [...__s.stage().querySelectorAll('.ptable tbody tr')].find((r) => r.children[1].textContent === String(pid)),
+  link: (title) => [...__s.side().querySelectorAll('.metric-link')].find((b) => b.textContent === title),
+};
+return true;
+)JS";
+
+// A stand-in battery in the page's answers, for the look of the battery section on a machine that
+// has none: the bridge's reply to system_stats gains one, everything else passes unchanged.
+constexpr const char* kStandInBattery = R"JS(
+const handler = window.webkit.messageHandlers.zelvo;
+const post = handler.postMessage.bind(handler);
+const battery = { percent: 64, charging: false, plugged_in: false, fully_charged: false, cycle_count: 212,
+  health: 93.5, design_capacity: 5200, current_capacity: 4862, temperature: 31.4, minutes_remaining: 204,
+  watts: -9.6, voltage: 11.62, amperage: -0.83, adapter_name: null, adapter_watts: null, power_in: 0,
+  system_load: 9.6, battery_flow: -9.6, adapter_loss: 0 };
+handler.postMessage = (message) => post(message).then((reply) => {
+  if (JSON.parse(message).cmd !== 'system_stats') return reply;
+  const answer = JSON.parse(reply);
+  if (answer.ok) answer.value.battery = battery;
+  return JSON.stringify(answer);
+});
+return handler.postMessage !== post;
+)JS";
+
+// A child named "sleep" that keeps part of a core busy: the snapshot lists the busiest and the
+// largest processes only, and an idle sleep would be neither.
+pid_t start_busy_sleep() {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_NAME, "sleep");
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      ::usleep(20000);
+    }
+  }
+  return pid;
+}
+
+class SystemE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(kOut);
+    answers_ = t_.write("dialog-answers");
+    t_.mkdir("home");
+    sleep_ = start_busy_sleep();
+    ASSERT_GT(sleep_, 0);
+    session_.emplace(t_ / "home", answers_, kOut + "/system");
+  }
+  void TearDown() override {
+    session_.reset();
+    if (sleep_ > 0 && !reaped_) {
+      ::kill(sleep_, SIGKILL);
+      ::waitpid(sleep_, nullptr, 0);
+    }
+  }
+
+  Json until(const std::string& probe, std::chrono::seconds deadline = 90s) { return wait_in_page(wd(), probe, deadline); }
+  Json run(const std::string& body) { return wd().execute(body); }
+  void shot(const std::string& name) { screenshot(wd(), kOut + "/" + name); }
+  WebDriver& wd() { return *session_->wd; }
+
+  // The wait status of the sleep once it has ended within the deadline.
+  std::optional<int> sleep_ended(std::chrono::seconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(sleep_, &status, WNOHANG) == sleep_) {
+        reaped_ = true;
+        return status;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  testing::TempDir t_;
+  std::string answers_;
+  pid_t sleep_ = -1;
+  bool reaped_ = false;
+  std::optional<AppSession> session_;
+};
+
+TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
+  ASSERT_EQ(until("return document.querySelector('aside.sidebar') && true"), true);
+  ASSERT_EQ(run(kHelpers), true);
+  run("[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent === 'System').click(); return true;");
+  ASSERT_EQ(until("return __s.bars(0) >= 1"), true);
+
+  // Sampling: from the first bar to the sixth takes about five seconds, not less.
+  auto first = std::chrono::steady_clock::now();
+  Json before = run("return __s.path(0)");
+  ASSERT_EQ(until("return __s.bars(0) >= 6", 30s), true);
+  auto took = std::chrono::steady_clock::now() - first;
+  EXPECT_GE(took, 4s);
+  EXPECT_LE(took, 15s);
+  EXPECT_NE(run("return __s.path(0)"), before);
+  EXPECT_EQ(run("return __s.bars(1) >= 6 && __s.bars(2) === __s.bars(3)"), true);
+  EXPECT_EQ(run("return __s.stage().querySelector('.stage-sub').textContent"), "live ");
+  EXPECT_EQ(run("return document.querySelector('.tick-captions').textContent.endsWith('S AGONOW')"), true);
+  EXPECT_EQ(run("return __s.link('Battery & Energy').disabled"), true);
+  shot("system-overview.png");
+
+  // The processor section lists the sleep among the busiest; quitting it ends it.
+  run("__s.link('Processor').click(); return true;");
+  ASSERT_EQ(until("return !!__s.row(" + std::to_string(sleep_) + ")"), true);
+  EXPECT_EQ(run("return __s.row(" + std::to_string(sleep_) + ").children[0].textContent"), "sleep");
+  shot("system-cpu.png");
+  std::ofstream(answers_, std::ios::trunc) << "OK\n";
+  run("__s.row(" + std::to_string(sleep_) + ").querySelector('.quit-btn').click(); return true;");
+  EXPECT_EQ(until("return document.querySelector('.banner.info .banner-text')?.textContent || null"),
+            "Asked sleep (pid " + std::to_string(sleep_) + ") to quit.");
+  auto status = sleep_ended(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  EXPECT_EQ(until("return !__s.row(" + std::to_string(sleep_) + ")", 20s), true);
+
+  run("document.querySelector('.banner.info .icon-btn').click(); __s.link('Memory').click(); return true;");
+  ASSERT_EQ(until("return __s.stage().querySelectorAll('.ptable tbody tr').length > 0"), true);
+  shot("system-memory.png");
+
+  run("__s.link('Network').click(); return true;");
+  ASSERT_EQ(until("return !__s.stage().querySelector('.detail .spinner') && __s.stage().querySelector('.stage-title').textContent === 'Network'", 30s), true);
+  shot("system-network.png");
+
+  ASSERT_EQ(run(kStandInBattery), true);
+  ASSERT_EQ(until("return !__s.link('Battery & Energy').disabled"), true);
+  run("__s.link('Battery & Energy').click(); return true;");
+  ASSERT_EQ(until("return !__s.stage().querySelector('.detail .spinner') && !!__s.stage().querySelector('.hero')", 30s), true);
+  shot("system-battery.png");
+}
+
+}  // namespace
+}  // namespace zelvo::e2e
