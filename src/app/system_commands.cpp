@@ -146,7 +146,8 @@ Answer kill_process(Guarded<Sampler>& sampler, std::uint32_t pid, bool force) {
     held = hold_process(pid);
     if (!held) return "Process " + std::to_string(pid) + " is no longer running.";
     bool of_this_app = std::find(held->ancestors.begin(), held->ancestors.end(), own) != held->ancestors.end();
-    return kill_refusal({.pid = pid, .name = held->name, .uid = held->uid, .of_this_app = of_this_app},
+    return kill_refusal({.pid = pid, .name = held->name, .uid = held->uid, .of_this_app = of_this_app,
+                         .kernel_thread = held->kernel_thread},
                         static_cast<std::uint32_t>(::getuid()));
   });
   if (!refusal) return Answer::reject(kSamplerUnavailable);

@@ -18,6 +18,7 @@ struct HeldProcess {
   UniqueFd handle;
   std::string name;                    // bytes as the system gives them
   std::optional<std::uint32_t> uid;    // the owner, when the system says
+  bool kernel_thread = false;          // a thread of the kernel, which ignores every signal
   std::vector<std::uint32_t> ancestors;  // parent, grandparent, ... up to the first process
 };
 

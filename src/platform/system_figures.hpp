@@ -30,6 +30,7 @@ struct ProcessFigures {
   float cpu = 0;     // percent of one core since the previous table refresh
   std::uint64_t memory = 0, disk_read = 0, disk_written = 0, run_time = 0;
   std::optional<std::uint32_t> uid;
+  bool kernel_thread = false;
 };
 
 struct HostFigures {

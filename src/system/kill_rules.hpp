@@ -16,6 +16,7 @@ struct ProcessFacts {
   std::string_view name;
   std::optional<std::uint32_t> uid;
   bool of_this_app = false;  // the application itself or one of its descendants
+  bool kernel_thread = false;
 };
 
 // The page-facing refusal for signalling this process, or none when it may be signalled.

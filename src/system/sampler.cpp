@@ -118,7 +118,9 @@ void Sampler::refresh_processes() {
     if (p->uid) {
       if (auto u = users_.find(*p->uid); u != users_.end()) row.user = lossy_utf8(u->second);
     }
-    row.killable = is_killable({.pid = p->pid, .name = p->name, .uid = p->uid, .of_this_app = of_this_app(p->pid)}, uid);
+    row.killable = is_killable(
+        {.pid = p->pid, .name = p->name, .uid = p->uid, .of_this_app = of_this_app(p->pid), .kernel_thread = p->kernel_thread},
+        uid);
     processes_.push_back(std::move(row));
   }
 }

@@ -108,12 +108,13 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   PidStat s;
   s.name = std::string(text.substr(open + 1, close - open - 1));
-  // Fields from the state on: state(3) ppid(4) ... utime(14) stime(15) ... starttime(22) vsize(23) rss(24)
+  // Fields from the state on: state(3) ppid(4) ... flags(9) ... utime(14) stime(15) ... starttime(22) vsize(23) rss(24)
   auto f = fields(text.substr(close + 1));
   if (f.size() < 22 || f[0].size() != 1) return std::nullopt;
   s.state = f[0][0];
   auto ppid = leading_u64(f[1]);
   s.ppid = ppid > 0xffffffffu ? 0 : static_cast<std::uint32_t>(ppid);
+  s.kernel_thread = (leading_u64(f[6]) & 0x00200000u) != 0;
   s.utime = leading_u64(f[11]);
   s.stime = leading_u64(f[12]);
   s.starttime = leading_u64(f[19]);

@@ -32,6 +32,7 @@ struct PidStat {
   std::string name;
   char state = '?';
   std::uint32_t ppid = 0;
+  bool kernel_thread = false;  // PF_KTHREAD: no signal reaches it
   std::uint64_t utime = 0, stime = 0, starttime = 0, rss_pages = 0;
 };
 std::optional<PidStat> parse_pid_stat(std::string_view text);

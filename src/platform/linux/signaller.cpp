@@ -29,6 +29,7 @@ std::optional<HeldProcess> hold_process(std::uint32_t pid) {
   auto stat = proc::parse_pid_stat(proc::read_text(dir + "/stat").value_or(""));
   if (!stat || stat->state == 'Z') return std::nullopt;
   held.name = stat->name;
+  held.kernel_thread = stat->kernel_thread;
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) held.uid = st.st_uid;
   for (std::uint32_t parent = stat->ppid; parent != 0 && held.ancestors.size() < 4096;) {

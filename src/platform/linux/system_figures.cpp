@@ -103,6 +103,7 @@ class LinuxFigures final : public SystemFigures {
       ProcessFigures p;
       p.pid = pid;
       p.ppid = stat->ppid;
+      p.kernel_thread = stat->kernel_thread;
       p.name = stat->name;
       std::uint64_t ticks = saturating_add(stat->utime, stat->stime);
       Known known{stat->starttime, ticks, std::nullopt};

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/fd.hpp"
+#include "platform/linux/proc_parse.hpp"
 #include "platform/signaller.hpp"
 #include "support/answers.hpp"
 #include "support/temp_dir.hpp"
@@ -34,6 +35,15 @@ std::uint64_t meminfo_bytes(const std::string& key) {
 
 // Starts `argv` as a grandchild that is not this process's descendant (its parent ends at once),
 // optionally as another user; gives its pid.
+// Some kernel thread of this machine, by pid and name; none where /proc shows none (a container).
+std::optional<std::pair<std::uint32_t, std::string>> first_kernel_thread() {
+  for (const auto& entry : proc::numeric_entries("/proc")) {
+    auto stat = proc::parse_pid_stat(proc::read_text("/proc/" + entry + "/stat").value_or(""));
+    if (stat && stat->kernel_thread && stat->ppid == 2) return std::pair{static_cast<std::uint32_t>(std::stoul(entry)), stat->name};
+  }
+  return std::nullopt;
+}
+
 pid_t start_orphan(const std::vector<std::string>& argv, std::optional<uid_t> as_user = std::nullopt) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
@@ -225,6 +235,10 @@ TEST_F(SystemLive, RefusalTable) {
       {ended, "Process " + std::to_string(ended) + " is no longer running."},
       {protected_pid, "pipewire keeps your login session running, stopping it would log you out."},
   };
+  // kthreadd's children are kernel threads; whoever runs the test, they are refused as such.
+  if (auto kthread = first_kernel_thread()) {
+    rows.push_back({kthread->first, kthread->second + " is part of the system's kernel and cannot be stopped."});
+  }
   pid_t other_user = -1;
   if (::getuid() == 0) {
     other_user = start_orphan({sleep_path(), "30"}, 65534);

@@ -23,6 +23,11 @@ TEST(ProcParse, PidStatNameRunsToTheLastBracket) {
   EXPECT_EQ(s->stime, 75u);
   EXPECT_EQ(s->starttime, 98765u);
   EXPECT_EQ(s->rss_pages, 512u);
+  EXPECT_FALSE(s->kernel_thread);
+  // flags 0x208040: PF_KTHREAD among others.
+  auto k = proc::parse_pid_stat("15 (rcu_preempt) I 2 0 0 0 -1 2129984 0 0 0 0 0 1200 0 0 20 0 1 0 12 0 0 18446744073709551615");
+  ASSERT_TRUE(k);
+  EXPECT_TRUE(k->kernel_thread);
 
   for (std::string bad : {"", "12 no brackets S 1", "12 (x) S 1 2 3", "12 )x( S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"}) {
     EXPECT_FALSE(proc::parse_pid_stat(bad)) << bad;
