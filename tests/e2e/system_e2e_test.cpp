@@ -26,7 +26,7 @@ window.__s = {
   stage: () => [...document.querySelectorAll('main.stage')].find((m) => !m.hidden),
   side: () => [...document.querySelectorAll('aside.sidebar')].find((a) => !a.hidden),
   bars: (i) => Number(__s.stage().querySelectorAll('.tick-bars')[i]?.dataset.bars ?? 0),
-  path: (i) => __s.stage().querySelectorAll('.tick')[i].getAttribute('d'),
+  drawn: (i) => __s.stage().querySelectorAll('.tick-bars')[i].style.getPropertyValue('--bars'),
   row: (pid) => [...__s.stage().querySelectorAll('.ptable tbody tr')].find((r) => r.children[1].textContent === String(pid)),
   link: (title) => [...__s.side().querySelectorAll('.metric-link')].find((b) => b.textContent === title),
 };
@@ -120,12 +120,12 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
 
   // Sampling: from the first bar to the sixth takes about five seconds, not less.
   auto first = std::chrono::steady_clock::now();
-  Json before = run("return __s.path(0)");
+  Json before = run("return __s.drawn(0)");
   ASSERT_EQ(until("return __s.bars(0) >= 6", 30s), true);
   auto took = std::chrono::steady_clock::now() - first;
   EXPECT_GE(took, 4s);
   EXPECT_LE(took, 15s);
-  EXPECT_NE(run("return __s.path(0)"), before);
+  EXPECT_NE(run("return __s.drawn(0)"), before);
   EXPECT_EQ(run("return __s.bars(1) >= 6 && __s.bars(2) === __s.bars(3)"), true);
   EXPECT_EQ(run("return __s.stage().querySelector('.stage-sub').textContent"), "live ");
   EXPECT_EQ(run("return document.querySelector('.tick-captions').textContent.endsWith('S AGONOW')"), true);

@@ -93,7 +93,7 @@ export function SystemView(props: SystemViewProps) {
         </div>
       )}
       {message && <MessageBanner message={message} onDismiss={dismiss} />}
-      <div className="stage-body scrollable">
+      <div className="stage-body scrollable system-body">
         {/* Only while shown: a hidden view's spinner would still be a spinner in the page. */}
         {!stats && !hidden && placeholder}
         {stats && openSection && (

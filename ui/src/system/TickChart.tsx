@@ -1,7 +1,9 @@
-// A history chart: one bar per value, newest at the right and most opaque. The bars are one SVG
-// path filled with one gradient rather than an element each: a sample every second would
-// otherwise restyle, lay out and, without a GPU, repaint hundreds of boxes each time.
-import { memo, useId, type CSSProperties } from 'react';
+// A history chart: one bar per value, newest at the right and most opaque. The bars are the
+// background layers of one box rather than an element each: a sample every second would
+// otherwise restyle, lay out and, without a GPU, repaint hundreds of boxes each time. Not an SVG
+// path either: without a GPU a changed path repaints the whole window, a changed background only
+// its box.
+import { memo, type CSSProperties } from 'react';
 
 export interface TickChartProps {
   values: readonly number[];
@@ -28,19 +30,31 @@ function scaleTop(values: readonly number[], max: number | undefined, floor: num
   return top;
 }
 
-/** The bars as one path in a box `n` wide and 100 high: bar i fills slot i less a small gap. */
-export function barsPath(values: readonly number[], top: number): string {
-  const gap = values.length > 1 ? 0.25 : 0;
-  const w = (1 - gap).toFixed(2);
+/** The opacity of bar i of n: the oldest at 0.45, the newest opaque. */
+export function barOpacity(i: number, n: number): number {
+  return 0.45 + (0.55 * (i + 1)) / n;
+}
+
+/** The bars as background layers of one box: bar i a block in slot i less a small gap, its
+ * height in per cent of the box, anchored at the bottom. */
+export function barsBackground(values: readonly number[], top: number, color: string): string {
+  const n = values.length;
+  if (n === 0) return 'none';
+  const width = (n > 1 ? 0.75 : 1) / n;
   return values
-    .map((v, i) => `M${i} ${(100 - tickHeight(v, top)).toFixed(2)}h${w}V100H${i}z`)
-    .join('');
+    .map((v, i) => {
+      // A percentage position places the layer's own point at the box's: left edge at i / n.
+      const x = width < 1 ? (i / n / (1 - width)) * 100 : 0;
+      const a = barOpacity(i, n);
+      const c = a >= 1 ? color : `color-mix(in srgb, ${color} ${(a * 100).toFixed(2)}%, transparent)`;
+      return `linear-gradient(${c}, ${c}) ${x.toFixed(2)}% 100% / ${(width * 100).toFixed(3)}% ${tickHeight(v, top).toFixed(2)}% no-repeat`;
+    })
+    .join(', ');
 }
 
 export const TickChart = memo(function TickChart(props: TickChartProps) {
   const { values, color, max, height = 56, floor = 1, axis, captions } = props;
-  const fade = `tick-fade${useId().replace(/[^a-zA-Z0-9_-]/g, '')}`;
-  const n = Math.max(1, values.length);
+  const bars = barsBackground(values, scaleTop(values, max, floor), color);
   return (
     <div className="tick-chart" style={{ '--tick-h': `${height}px` } as CSSProperties}>
       {axis && (
@@ -51,16 +65,7 @@ export const TickChart = memo(function TickChart(props: TickChartProps) {
         </div>
       )}
       <div className="tick-plot">
-        <svg className="tick-bars" viewBox={`0 0 ${n} 100`} preserveAspectRatio="none" data-bars={values.length}>
-          <defs>
-            {/* The oldest bar at 0.45 opacity, the newest opaque. */}
-            <linearGradient id={fade} gradientUnits="userSpaceOnUse" x1="0" x2={n} y1="0" y2="0">
-              <stop offset="0" stopColor={color} stopOpacity={0.45 + 0.55 / n} />
-              <stop offset="1" stopColor={color} />
-            </linearGradient>
-          </defs>
-          <path className="tick" d={barsPath(values, scaleTop(values, max, floor))} fill={`url(#${fade})`} />
-        </svg>
+        <div className="tick-bars" data-bars={values.length} style={{ '--bars': bars } as CSSProperties} />
         <div className="tick-grid" />
       </div>
       {captions && (

@@ -84,6 +84,23 @@ describe('sampling', () => {
     expect(text('.comp-value')).toBe('6%');
   });
 
+  it('beats the live dot with the samples on one element, the same charts and cards kept', async () => {
+    await shown();
+    const dot = document.querySelector('.live-dot')!;
+    const chart = document.querySelector('.tick-bars')!;
+    const states = [dot.className];
+    for (let i = 0; i < 3; i++) {
+      await later(1000);
+      await answerStats(stats({ cpu: { usage: 10 + i } }));
+      states.push(document.querySelector('.live-dot')!.className);
+    }
+    expect(states).toEqual(['live-dot dim', 'live-dot', 'live-dot dim', 'live-dot']);
+    // The beat and the charts change in place: a node made again every second is painted anew.
+    expect(document.querySelector('.live-dot')).toBe(dot);
+    expect(document.querySelector('.tick-bars')).toBe(chart);
+    expect((dot as HTMLElement).style.opacity).toBe('');
+  });
+
   it('says how long the series cover', async () => {
     bridge.always('system_stats', stats());
     renderView();

@@ -8,16 +8,17 @@ import { MemorySection } from '../../../src/system/MachineSections';
 import { emptyHistory, historyLength, networkScale, osVersion, withSample, type ChartHistory } from '../../../src/system/model';
 import { powerFoot, powerRows } from '../../../src/system/PowerRows';
 import { busiestRows, byPid, energyTableRows, largestRows } from '../../../src/system/rows';
-import { barsPath, TickChart } from '../../../src/system/TickChart';
+import { barsBackground, TickChart } from '../../../src/system/TickChart';
 import { BATTERY, GB, MB, proc, stats, usage } from './fixture';
 
 afterEach(() => setPlatform('macos'));
 
 const noop = () => {};
 const tables = { terminated: new Set<string>(), onKill: noop };
-/** Each bar's height in per cent of the plot, read back from the chart's path. */
-const heights = (chart = 0) =>
-  [...document.querySelectorAll('.tick')[chart].getAttribute('d')!.matchAll(/M[\d.]+ ([\d.]+)h/g)].map((m) => `${Number((100 - Number(m[1])).toFixed(2))}%`);
+/** The chart's bar layers, as drawn. */
+const layers = (chart = 0) => (document.querySelectorAll('.tick-bars')[chart] as HTMLElement).style.getPropertyValue('--bars');
+/** Each bar's height in per cent of the plot, read back from the chart's layers. */
+const heights = (chart = 0) => [...layers(chart).matchAll(/% ([\d.]+)% no-repeat/g)].map((m) => `${Number(m[1])}%`);
 const facts = () => Object.fromEntries([...document.querySelectorAll('.hero-facts > div')].map((d) => [d.children[0].textContent, d.children[1].textContent]));
 
 describe('series and scales', () => {
@@ -45,15 +46,19 @@ describe('series and scales', () => {
   });
 
   it('lays the bars out in equal slots, the newest at the right', () => {
-    expect(barsPath([0, 50], 100)).toBe('M0 98.50h0.75V100H0zM1 50.00h0.75V100H1z');
-    expect(barsPath([100], 100)).toBe('M0 0.00h1.00V100H0z');
+    // Two bars: each three quarters of its half, the second's left edge at the middle.
+    expect(barsBackground([0, 50], 100, 'red')).toBe(
+      'linear-gradient(color-mix(in srgb, red 72.50%, transparent), color-mix(in srgb, red 72.50%, transparent)) 0.00% 100% / 37.500% 1.50% no-repeat, ' +
+        'linear-gradient(red, red) 80.00% 100% / 37.500% 50.00% no-repeat',
+    );
+    expect(barsBackground([100], 100, 'red')).toBe('linear-gradient(red, red) 0.00% 100% / 100.000% 100.00% no-repeat');
+    expect(barsBackground([], 100, 'red')).toBe('none');
     render(<TickChart values={Array.from({ length: 120 }, () => 1)} color="#0a84ff" />);
-    expect(document.querySelector('.tick-bars')!.getAttribute('viewBox')).toBe('0 0 120 100');
-    const stops = [...document.querySelectorAll('stop')].map((s) => [s.getAttribute('stop-color'), s.getAttribute('stop-opacity')]);
-    expect(stops).toEqual([
-      ['#0a84ff', String(0.45 + 0.55 / 120)],
-      ['#0a84ff', null],
-    ]);
+    const drawn = layers().split('no-repeat, ');
+    expect(drawn).toHaveLength(120);
+    // The oldest bar at 0.45 opacity, the newest opaque, the last slot's left edge at 119 / 120.
+    expect(drawn[0]).toContain(`#0a84ff ${((0.45 + 0.55 / 120) * 100).toFixed(2)}%`);
+    expect(drawn[119]).toBe('linear-gradient(#0a84ff, #0a84ff) 99.79% 100% / 0.625% 100.00% no-repeat');
   });
 
   it('writes the host system without the platform name in front', () => {
