@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,9 +89,6 @@ class AppsE2E : public ::testing::Test {
 
   void start(bool fixture_folders) {
     std::map<std::string, std::optional<std::string>> env;
-    // The icon converter lies in the build folder, beside the product rather than this build.
-    const char* path = std::getenv("PATH");
-    env["PATH"] = std::string(ZELVO_BUILD_DIR) + ":" + (path ? path : "/usr/bin:/bin");
     if (fixture_folders) env["ZELVO_TEST_APP_FOLDERS"] = root_;
     session_.emplace(home_, answers_, kOut + "/apps", env);
     ASSERT_EQ(until("return document.querySelector('aside.sidebar') && true"), true);

@@ -92,11 +92,10 @@ class CommandsE2E : public ::testing::Test {
     home_.write(".local/share/dbus-1/services/org.freedesktop.FileManager1.service",
                 "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + std::string(ZELVO_FILE_MANAGER) + " " +
                     shown_ + "\n");
-    // The icon converter lies beside the product, not beside the automation build: found on PATH.
     const char* path = std::getenv("PATH");
     session_.emplace(home_.path(), home_.write("dialog-answers"), kOut + "/commands",
                      std::map<std::string, std::optional<std::string>>{
-                         {"PATH", tools_ / "bin" + ":" + kBuild + ":" + (path ? path : "/usr/bin:/bin")}});
+                         {"PATH", tools_ / "bin" + ":" + (path ? path : "/usr/bin:/bin")}});
     ASSERT_EQ(wait_in_page(wd(), "return !!document.querySelector('aside.sidebar')"), true);
   }
   void TearDown() override { session_.reset(); }
