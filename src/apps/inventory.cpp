@@ -17,8 +17,7 @@ namespace zelvo {
 void to_json(Json& j, const AppInfo& a) {
   j = Json{{"name", a.name},     {"path", a.path},         {"bundle_id", a.bundle_id},
            {"version", a.version}, {"size", a.size},       {"file_count", a.file_count},
-           {"system", a.system},   {"modified", nullptr}};
-  if (a.modified) j["modified"] = *a.modified;
+           {"system", a.system},   {"modified", optional_json(a.modified)}};
 }
 
 std::vector<AppRoot> app_roots(const AppPlaces& places) {

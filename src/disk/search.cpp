@@ -101,7 +101,7 @@ void to_json(Json& j, const SearchHit& hit) {
   j["size"] = hit.size;
   j["is_dir"] = hit.is_dir;
   j["category"] = hit.category;
-  j["modified"] = hit.modified ? Json(*hit.modified) : Json(nullptr);
+  j["modified"] = optional_json(hit.modified);
 }
 
 void to_json(Json& j, const SearchResults& results) {

@@ -34,11 +34,6 @@ std::optional<double> scaled(std::optional<std::int64_t> v, double divisor) {
   return static_cast<double>(*v) / divisor;
 }
 
-Json optional_json(const auto& v) {
-  if (!v) return nullptr;
-  return Json(*v);
-}
-
 }  // namespace
 
 BatteryStats battery_from(const RegistryValue& d) {

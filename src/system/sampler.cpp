@@ -182,7 +182,7 @@ void to_json(Json& j, const SystemStats& s) {
   for (const auto& p : s.processes) {
     processes.push_back({{"pid", p.pid}, {"name", p.name}, {"cpu", f32_json(p.cpu)}, {"memory", p.memory},
                          {"disk_read", p.disk_read}, {"disk_written", p.disk_written}, {"run_time", p.run_time},
-                         {"user", p.user ? Json(*p.user) : Json(nullptr)}, {"killable", p.killable}});
+                         {"user", optional_json(p.user)}, {"killable", p.killable}});
   }
   j = Json::object();
   j["cpu"] = {{"usage", f32_json(s.cpu.usage)}, {"per_core", per_core}, {"core_count", s.cpu.core_count},
@@ -192,14 +192,14 @@ void to_json(Json& j, const SystemStats& s) {
                  {"swap_total", s.memory.swap_total}, {"swap_used", s.memory.swap_used}};
   j["network"] = {{"rx_rate", s.network.rx_rate}, {"tx_rate", s.network.tx_rate},
                   {"rx_total", s.network.rx_total}, {"tx_total", s.network.tx_total}};
-  j["battery"] = s.battery ? Json(*s.battery) : Json(nullptr);
+  j["battery"] = optional_json(s.battery);
   j["processes"] = std::move(processes);
   j["host"] = {{"name", s.host.name}, {"os", s.host.os}, {"kernel", s.host.kernel}, {"arch", s.host.arch},
                {"uptime", s.host.uptime}};
 }
 
 void to_json(Json& j, const ProcessUsage& u) {
-  j = {{"pid", u.pid}, {"name", u.name}, {"value", std::isfinite(u.value) ? Json(u.value) : Json(nullptr)},
+  j = {{"pid", u.pid}, {"name", u.name}, {"value", f64_json(u.value)},
        {"rx", u.rx}, {"tx", u.tx}, {"rx_rate", u.rx_rate}, {"tx_rate", u.tx_rate}};
 }
 
