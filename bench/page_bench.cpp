@@ -3,6 +3,7 @@
 // share of each view's resting state. Prints one JSON line.
 //
 //   page_bench [RUNS=7] [FOLDER=/usr]
+//   page_bench system [REPEATS=3]   only the system view's figures, each measured REPEATS times
 #include <dirent.h>
 #include <unistd.h>
 
@@ -167,7 +168,8 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
   if (idle.is_object()) {
     wait_in_page(*s.wd, kStill, 30s);
     idle["storage_map"] = share_json(resting_share(s, 8s));
-    for (const char* view : {"Apps", "Dev", "System"}) {
+    // Not the system view: while shown it samples every second, and is measured on its own below.
+    for (const char* view : {"Apps", "Dev"}) {
       std::string click = std::string("const b = [...document.querySelectorAll('aside:not([hidden]) [role=tab]')]"
                                       ".find((b) => b.textContent.trim() === '") + view + "'); b?.click(); return !!b;";
       if (s.wd->execute(click) != true) continue;
@@ -195,21 +197,103 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
 }
 
 // The system view shown, sampling once a second, in a fresh application: the share of the app's
-// group (the native sampler included) over 8 s, after its first ten seconds of samples.
-Json system_view_share(const testing::TempDir& home, const std::string& answers, const std::string& log) {
+// group (the native sampler included) over 8 s, after its first ten seconds of samples. With
+// `hide_body`, its stage body is not displayed: the view still samples and renders, but draws
+// only the live dot.
+Json system_view_share(const testing::TempDir& home, const std::string& answers, const std::string& log,
+                       bool hide_body = false) {
   AppSession s(home.path(), answers, log + "-system");
   point_at_window(s.x->display());
   wait_in_page(*s.wd, "const b = [...document.querySelectorAll('aside:not([hidden]) [role=tab]')]"
                       ".find((b) => b.textContent.trim() === 'System'); b?.click(); return !!b;");
   wait_in_page(*s.wd, "return !!document.querySelector('main:not([hidden]) .comp-grid')");
+  if (hide_body) {
+    s.wd->execute("const style = document.createElement('style');"
+                  "style.textContent = '.system-body { display: none !important; }';"
+                  "document.head.append(style); return true;");
+  }
   Json share = share_json(resting_share(s, 8s));
   share["samples"] = s.wd->execute("return Number(document.querySelector('main:not([hidden]) .tick-bars').dataset.bars)");
   return share;
 }
 
+// The part of the system view's share that no drawing of its cards can take away, in the empty
+// storage view of a fresh application: the page asking for the snapshot once a second and
+// parsing it, then the same with a flat box as wide as the system view's cards changed after
+// each answer, one row high (one frame a second, the least any live view paints), then as high as
+// the first row of cards with the stage bar (what a sample repaints every second) and as high as
+// the stage (what it repaints when the process table changes too).
+constexpr const char* kSnapshotEachSecond = R"JS(
+const bridge = window.webkit.messageHandlers.zelvo;
+setInterval(() => {
+  bridge.postMessage(JSON.stringify({ cmd: 'system_stats', args: {} })).then((reply) => {
+    window.__snapshot = JSON.parse(reply);
+    if (window.__box) window.__box.style.backgroundColor = (window.__flips = (window.__flips || 0) + 1) % 2 ? '#101011' : '#101010';
+  });
+}, 1000);
+return true;
+)JS";
+
+constexpr const char* kBoxRows = R"JS(
+const [rows] = arguments;
+if (!window.__box) {
+  window.__box = document.createElement('div');
+  window.__box.style.cssText = 'position:fixed;left:290px;top:16px;width:972px;background:#101010';
+  document.body.append(window.__box);
+}
+window.__box.style.height = rows + 'px';
+return true;
+)JS";
+
+Json sampling_floor(const testing::TempDir& home, const std::string& answers, const std::string& log) {
+  AppSession s(home.path(), answers, log + "-floor");
+  point_at_window(s.x->display());
+  wait_in_page(*s.wd, "const b = [...document.querySelectorAll('aside.storage-sidebar button')]"
+                      ".find((b) => b.textContent.trim() === 'Scan Home'); return b && !b.disabled");
+  wait_in_page(*s.wd, kStill, 30s);
+  Json out = {{"storage_at_rest", share_json(resting_share(s, 8s))}};
+  s.wd->execute(kSnapshotEachSecond);
+  out["snapshot_each_second_nothing_drawn"] = share_json(resting_share(s, 8s));
+  Json boxes = Json::object();
+  for (int rows : {1, 228, 745}) {
+    s.wd->execute(kBoxRows, {rows});
+    boxes[std::to_string(rows)] = share_json(resting_share(s, 8s));
+  }
+  out["snapshot_and_a_changed_box_each_second_by_rows"] = boxes;
+  return out;
+}
+
 }  // namespace
 
+// The system view, its undisplayed variant and the floor, each in REPEATS fresh applications:
+// one 8 s figure moves by half a point from run to run.
+int system_only(int repeats) {
+  testing::TempDir home;
+  write_fixture_home(home);
+  const std::string answers = home.write("dialog-answers");
+  const std::string log = "/tmp/zelvo-page-bench";
+  Json sampling = Json::array(), hidden = Json::array(), floors = Json::array();
+  for (int i = 0; i < repeats; ++i) {
+    sampling.push_back(system_view_share(home, answers, log));
+    hidden.push_back(system_view_share(home, answers, log, true));
+    floors.push_back(sampling_floor(home, answers, log));
+  }
+  Json out = {{"system_view_sampling_percent_of_one_core_over_8s", sampling},
+              {"system_view_with_its_stage_body_not_displayed", hidden},
+              {"sampling_floor_percent_of_one_core_over_8s", floors}};
+  std::printf("%s\n", out.dump().c_str());
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "system") {
+    try {
+      return system_only(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "page_bench: %s\n", e.what());
+      return 1;
+    }
+  }
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
   const std::string other = argc > 2 ? argv[2] : "/usr";
   try {
@@ -225,13 +309,16 @@ int main(int argc, char** argv) {
     Json home_scan = scan_folder("Scan Home", home.path(), runs, home, answers, log, idle);
     Json other_scan = scan_folder("Choose Folder", other, runs, home, answers, log, none);
     Json system_view = system_view_share(home, answers, log);
+    Json floor = sampling_floor(home, answers, log);
+    floor["system_view_with_its_stage_body_not_displayed"] = system_view_share(home, answers, log, true);
     Json out = {{"acceleration", choice == Acceleration::off ? "off" : "webkit default"},
                 {"probe_ms", std::round(probe_ms * 1000) / 1000},
                 {"runs", runs},
                 {"home", home_scan},
                 {"other", other_scan},
                 {"resting_percent_of_one_core_over_8s", idle},
-                {"system_view_sampling_percent_of_one_core_over_8s", system_view}};
+                {"system_view_sampling_percent_of_one_core_over_8s", system_view},
+                {"sampling_floor_percent_of_one_core_over_8s", floor}};
     std::printf("%s\n", out.dump().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "page_bench: %s\n", e.what());
