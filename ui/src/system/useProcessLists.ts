@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProcessUsage } from '../shared/types';
 import { processEnergy, processNetwork } from './commands';
 import { energyRefreshMs, networkRefreshMs, type Section } from './model';
+import { usePoll } from './usePoll';
 
 const noRows: ProcessUsage[] = [];
 
@@ -14,7 +15,6 @@ export function useProcessLists(hidden: boolean, openSection: Section | null) {
   const [networkRows, setNetworkRows] = useState<ProcessUsage[] | null>(null);
   const [measuringEnergy, setMeasuringEnergy] = useState(false);
   const energyInFlight = useRef(false);
-  const networkInFlight = useRef(false);
 
   const loadEnergy = useCallback((force: boolean) => {
     if (energyInFlight.current) return;
@@ -37,29 +37,7 @@ export function useProcessLists(hidden: boolean, openSection: Section | null) {
     return () => clearInterval(timer);
   }, [energyOpen, loadEnergy]);
 
-  const networkOpen = !hidden && openSection === 'network';
-  useEffect(() => {
-    if (!networkOpen) return;
-    let open = true;
-    const load = () => {
-      if (networkInFlight.current) return;
-      networkInFlight.current = true;
-      processNetwork()
-        .then(
-          (rows) => open && setNetworkRows(rows),
-          () => open && setNetworkRows(noRows),
-        )
-        .finally(() => {
-          networkInFlight.current = false;
-        });
-    };
-    load();
-    const timer = setInterval(load, networkRefreshMs);
-    return () => {
-      open = false;
-      clearInterval(timer);
-    };
-  }, [networkOpen]);
+  usePoll(!hidden && openSection === 'network', networkRefreshMs, processNetwork, setNetworkRows, () => setNetworkRows(noRows));
 
   return { energyRows, networkRows, measuringEnergy, refreshEnergy };
 }
