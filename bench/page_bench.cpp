@@ -263,37 +263,21 @@ Json sampling_floor(const testing::TempDir& home, const std::string& answers, co
   return out;
 }
 
-}  // namespace
-
-// The system view, its undisplayed variant and the floor, each in REPEATS fresh applications:
-// one 8 s figure moves by half a point from run to run.
-int system_only(int repeats) {
-  testing::TempDir home;
-  write_fixture_home(home);
-  const std::string answers = home.write("dialog-answers");
-  const std::string log = "/tmp/zelvo-page-bench";
-  Json sampling = Json::array(), hidden = Json::array(), floors = Json::array();
-  for (int i = 0; i < repeats; ++i) {
-    sampling.push_back(system_view_share(home, answers, log));
-    hidden.push_back(system_view_share(home, answers, log, true));
-    floors.push_back(sampling_floor(home, answers, log));
-  }
-  Json out = {{"system_view_sampling_percent_of_one_core_over_8s", sampling},
-              {"system_view_with_its_stage_body_not_displayed", hidden},
-              {"sampling_floor_percent_of_one_core_over_8s", floors}};
-  std::printf("%s\n", out.dump().c_str());
-  return 0;
+// The system view sampling, and beside it the floor: what no drawing of its cards takes away and
+// the view with its stage body not displayed.
+std::pair<Json, Json> system_figures(const testing::TempDir& home, const std::string& answers, const std::string& log) {
+  Json sampling = system_view_share(home, answers, log);
+  Json floor = sampling_floor(home, answers, log);
+  floor["system_view_with_its_stage_body_not_displayed"] = system_view_share(home, answers, log, true);
+  return {sampling, floor};
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "system") {
-    try {
-      return system_only(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "page_bench: %s\n", e.what());
-      return 1;
-    }
-  }
+  // `system [REPEATS]`: only the system view's figures, each in REPEATS fresh applications, since
+  // one 8 s figure moves by half a point from run to run.
+  const bool system_only = argc > 1 && std::string(argv[1]) == "system";
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
   const std::string other = argc > 2 ? argv[2] : "/usr";
   try {
@@ -305,12 +289,21 @@ int main(int argc, char** argv) {
     write_fixture_home(home);
     const std::string answers = home.write("dialog-answers");
     const std::string log = "/tmp/zelvo-page-bench";
+    if (system_only) {
+      Json sampling = Json::array(), floors = Json::array();
+      for (int i = 0, repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3; i < repeats; ++i) {
+        auto [view, floor] = system_figures(home, answers, log);
+        sampling.push_back(view);
+        floors.push_back(floor);
+      }
+      std::printf("%s\n", Json{{"system_view_sampling_percent_of_one_core_over_8s", sampling},
+                               {"sampling_floor_percent_of_one_core_over_8s", floors}}.dump().c_str());
+      return 0;
+    }
     Json idle = Json::object(), none;
     Json home_scan = scan_folder("Scan Home", home.path(), runs, home, answers, log, idle);
     Json other_scan = scan_folder("Choose Folder", other, runs, home, answers, log, none);
-    Json system_view = system_view_share(home, answers, log);
-    Json floor = sampling_floor(home, answers, log);
-    floor["system_view_with_its_stage_body_not_displayed"] = system_view_share(home, answers, log, true);
+    auto [system_view, floor] = system_figures(home, answers, log);
     Json out = {{"acceleration", choice == Acceleration::off ? "off" : "webkit default"},
                 {"probe_ms", std::round(probe_ms * 1000) / 1000},
                 {"runs", runs},
