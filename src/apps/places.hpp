@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.hpp"
+
 namespace zelvo {
 
 struct AppPlaces {
@@ -17,15 +19,5 @@ struct AppPlaces {
   // The system's folders and the home folder that home_dir finds.
   static AppPlaces system();
 };
-
-// Component-by-component comparison of paths ("//" and "." pieces ignored): a proper prefix
-// sorts first, and /a/b before /a-b.
-bool path_less(std::string_view a, std::string_view b);
-bool same_path(std::string_view a, std::string_view b);
-// True when `path` lies strictly inside `root`, both read component by component.
-bool strictly_inside(std::string_view path, std::string_view root);
-
-// A name that can stand for one entry of a folder: not empty, not "." or "..", no "/" or NUL.
-bool plain_component(std::string_view name);
 
 }  // namespace zelvo

@@ -550,21 +550,39 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
       [&] { return tree_in(*root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
 }
 
-DirTotals dir_totals(std::string_view path) {
-  if (should_skip(path) || path.find('\0') != std::string_view::npos) return {};
-  const std::string raw(path);
+namespace {
+
+// The totals of the entry `rel` of the open folder `base` (AT_FDCWD for a plain path); `path` is
+// its whole path, for the skip list and the category of a file.
+DirTotals totals_of_entry(int base, const char* rel, std::string_view path) {
+  if (should_skip(path)) return {};
   struct stat st;
-  if (::lstat(raw.c_str(), &st) != 0) return {};
+  if (::fstatat(base, rel, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
   if (!S_ISDIR(st.st_mode)) {
     DirTotals t{allocated(st), 1, {}};
     const auto last = final_component(path);
     t.cats.add_file(last ? category_of(*last) : kOtherCategory, t.size);
     return t;
   }
-  const auto root = open_root(raw);
-  if (!root) return {};
+  const int fd = open_waiting(base, rel);
+  if (fd < 0) return {};
+  const Folder root = Folder::opened(Ticket::forced(), fd);
   const Walk walk = Walk::start();
-  return walk_isolated([&] { return totals_in(*root, ShortPath::of(path), 0, walk); });
+  return walk_isolated([&] { return totals_in(root, ShortPath::of(path), 0, walk); });
+}
+
+}  // namespace
+
+DirTotals dir_totals(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return {};
+  const std::string raw(path);
+  return totals_of_entry(AT_FDCWD, raw.c_str(), path);
+}
+
+DirTotals dir_totals_at(int folder, std::string_view name, std::string_view path) {
+  if (!plain_component(name) || path.find('\0') != std::string_view::npos) return {};
+  const std::string raw(name);
+  return totals_of_entry(folder, raw.c_str(), path);
 }
 
 }  // namespace zelvo

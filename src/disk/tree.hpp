@@ -61,4 +61,9 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth);
 // as zero. Blocks until done; may be called from inside the data-parallel pool.
 DirTotals dir_totals(std::string_view path);
 
+// The same totals for the entry `name` of the open folder `folder`, reached through that folder
+// and never through a path: what a removal measures is what it moves. `path` is the entry's whole
+// path, for the skip list and a file's category; nothing is looked up by it.
+DirTotals dir_totals_at(int folder, std::string_view name, std::string_view path);
+
 }  // namespace zelvo

@@ -23,6 +23,17 @@ void for_each_component(std::string_view path, F&& f) {
   }
 }
 
+// Component-by-component comparison of paths ("//" and "." pieces ignored, ".." kept as a piece):
+// a proper prefix sorts first, and /a/b before /a-b.
+bool path_less(std::string_view a, std::string_view b);
+bool same_path(std::string_view a, std::string_view b);
+// True when `path` lies strictly inside `root`, both read component by component.
+bool strictly_inside(std::string_view path, std::string_view root);
+bool at_or_inside(std::string_view path, std::string_view root);
+
+// A name that can stand for one entry of a folder: not empty, not "." or "..", no "/" or NUL.
+bool plain_component(std::string_view name);
+
 // The last normal component: trailing separators and "." pieces are ignored; a path that ends in
 // ".." or has no normal component ("/", ".", "") has none.
 std::optional<std::string_view> final_component(std::string_view path);
