@@ -26,7 +26,7 @@ asio::awaitable<Answer> uninstall_application_command(Args args, SharedState& st
   std::string app = args.path("appPath");
   auto related = args.paths("relatedPaths");
   auto work = [app = std::move(app), related = std::move(related), &places = state.app_places] {
-    return answer_of(uninstall_application(app, related, places(), move_to_trash));
+    return answer_of(uninstall_application(app, related, places(), [](const HeldItem& item) { return move_to_trash(item); }));
   };
   auto answer = co_await on_blocking_pool(work);
   co_return answer;

@@ -158,7 +158,7 @@ std::vector<RelatedItem> find_related(const AppInfo& app, const AppPlaces& place
   found.erase(std::unique(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.text == b.text; }),
               found.end());
 
-  const auto roots = removable_roots(places);
+  const auto rules = RemovalRules::of(places);
   std::vector<RelatedItem> items(found.size());
   tbb::parallel_for(std::size_t{0}, found.size(), [&](std::size_t i) {
     const DirTotals t = dir_totals(found[i].raw);
@@ -166,7 +166,7 @@ std::vector<RelatedItem> find_related(const AppInfo& app, const AppPlaces& place
                            .kind = std::string(found[i].kind),
                            .size = t.size,
                            .file_count = t.file_count,
-                           .removable = is_removable(found[i].raw, roots)};
+                           .removable = reach_removable(found[i].raw, rules).ok()};
   });
   std::stable_sort(items.begin(), items.end(),
                    [](const RelatedItem& a, const RelatedItem& b) { return a.size > b.size; });

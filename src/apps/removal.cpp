@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -31,13 +32,12 @@ bool exists_following_links(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Whether the inventory would list `bundle` (parent already resolved): a *.app entry that is no
-// link, at most kBundleDepth plain folders below one of `roots`, none of them a bundle itself.
-bool listed_bundle(const std::string& bundle, const std::vector<std::string>& roots) {
-  struct stat st;
-  if (::lstat(bundle.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  auto last = final_component(bundle);
-  if (!last || !has_app_extension(*last)) return false;
+// Whether the inventory would list the bundle at `bundle` (reached, so no link in its parent): a
+// *.app entry that is no link, at most kBundleDepth plain folders below one of `roots`, none of
+// them a bundle itself.
+bool listed_bundle(const HeldItem& item, const std::vector<std::string>& roots) {
+  if (!item.exists() || item.is_link() || !has_app_extension(item.name())) return false;
+  const std::string& bundle = item.path();
   for (const auto& root : roots) {
     if (!strictly_inside(bundle, root)) continue;
     std::vector<std::string_view> below;
@@ -59,10 +59,13 @@ bool listed_bundle(const std::string& bundle, const std::vector<std::string>& ro
   return false;
 }
 
+// One target as the checks left it: absent ones are skipped, the others moved if a second reach
+// still finds the same entry at the same place.
 struct Target {
   const std::string* given;
-  std::string resolved;
-  bool skip = false;  // absent when checked: never moved, whatever appears there later
+  bool skip = false;
+  std::string reached;
+  EntryId entry;
 };
 
 }  // namespace
@@ -97,33 +100,56 @@ bool is_removable(std::string_view path, const AppPlaces& places) {
   return is_removable(path, removable_roots(places));
 }
 
+RemovalRules RemovalRules::of(const AppPlaces& places) {
+  RemovalRules r;
+  r.roots = removable_roots(places);
+  for (const auto& root : r.roots) r.real_roots.push_back(canonical_or_same(root));
+  for (const auto& root : app_roots(places)) r.real_app_roots.push_back(canonical_or_same(root.folder));
+  return r;
+}
+
+Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rules) {
+  const std::string path(given);
+  if (!is_removable(path, rules.roots)) return Error{refusal(path)};
+  auto item = reach_item(path);
+  if (!item) return Error{"Refusing to remove " + path + ": " + item.error()};
+  // Checked again where the path really leads, which is what would move; a name that is not
+  // valid text would reach the page as another name, so it is never offered.
+  if (!is_removable(item->path(), rules.real_roots) || !is_valid_utf8(item->path())) return Error{refusal(path)};
+  return item;
+}
+
 Result<std::uint64_t> uninstall_application(const std::string& app, const std::vector<std::string>& related,
                                             const AppPlaces& places, const MoveOne& move) {
-  const std::vector<std::string> roots = removable_roots(places);
-  // Where the roots really are, for the paths that the targets' parents resolve to.
-  std::vector<std::string> real_roots;
-  for (const auto& r : roots) real_roots.push_back(canonical_or_same(r));
-  std::vector<std::string> real_app_roots;
-  for (const auto& r : app_roots(places)) real_app_roots.push_back(canonical_or_same(r.folder));
+  const RemovalRules rules = RemovalRules::of(places);
+  for (std::size_t i = 0; i <= related.size(); ++i) {
+    const std::string& given = i == 0 ? app : related[i - 1];
+    if (!is_removable(given, rules.roots)) return Error{refusal(given)};
+  }
 
-  std::vector<std::string> allowed_related;
+  std::vector<std::string> offered;
   bool derived = false;
   std::vector<Target> targets;
   targets.reserve(related.size() + 1);
   for (std::size_t i = 0; i <= related.size(); ++i) {
     const std::string& given = i == 0 ? app : related[i - 1];
-    Target t{&given, {}, false};
-    if (!is_removable(given, roots)) return Error{refusal(given)};
+    Target t{&given, false, {}, {}};
     if (!exists_following_links(given)) {
+      if (i == 0) return Error{"Nothing was removed: " + given + " is no longer there."};
       t.skip = true;
       targets.push_back(std::move(t));
       continue;
     }
-    auto resolved = trash_target(given);
-    if (!resolved || !is_removable(*resolved, real_roots)) return Error{refusal(given)};
-    t.resolved = std::move(*resolved);
+    auto item = reach_removable(given, rules);
+    if (!item) return Error{item.error()};
+    if (!item->exists()) {
+      if (i == 0) return Error{"Nothing was removed: " + given + " is no longer there."};
+      t.skip = true;
+      targets.push_back(std::move(t));
+      continue;
+    }
     if (i == 0) {
-      if (!listed_bundle(t.resolved, real_app_roots)) return Error{refusal(given)};
+      if (!listed_bundle(*item, rules.real_app_roots)) return Error{refusal(given)};
     } else {
       if (!derived) {
         // What the detail offers for this bundle now: the page may only pick among those.
@@ -131,15 +157,15 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
         AppInfo info;
         info.name = std::move(meta.name);
         info.bundle_id = std::move(meta.bundle_id);
-        for (auto& item : find_related(info, places)) {
-          if (item.removable) allowed_related.push_back(std::move(item.path));
+        for (auto& found : find_related(info, places)) {
+          if (found.removable) offered.push_back(std::move(found.path));
         }
         derived = true;
       }
-      bool offered = false;
-      for (const auto& a : allowed_related) offered = offered || a == given;
-      if (!offered) return Error{refusal(given)};
+      if (std::find(offered.begin(), offered.end(), given) == offered.end()) return Error{refusal(given)};
     }
+    t.reached = item->path();
+    t.entry = *item->entry();
     targets.push_back(std::move(t));
   }
 
@@ -147,14 +173,19 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
-    if (t.skip || !exists_following_links(*t.given)) continue;
-    // A link swapped in on the way since the check would carry the move elsewhere.
-    auto now = trash_target(*t.given);
+    if (t.skip) continue;
+    // Reached again for the move: a target inside a folder moved before it, or listed twice, is
+    // gone now; one whose place now holds another entry is not the one that was checked.
+    auto item = reach_item(*t.given);
+    const bool gone = !item || !item->exists();
+    if (gone && i > 0) continue;
     Result<Done> moved = Error{std::string(kTrashLeadIn) + "the item changed since it was checked"};
     std::uint64_t size = 0;
-    if (now && *now == t.resolved) {
-      size = dir_totals(t.resolved).size;
-      moved = move(t.resolved);
+    if (gone) {
+      moved = Error{item ? std::string(kTrashLeadIn) + "the item does not exist" : item.error()};
+    } else if (item->path() == t.reached && *item->entry() == t.entry) {
+      size = dir_totals_at(item->folder(), item->name(), item->path()).size;
+      moved = move(*item);
     }
     if (moved) {
       freed += size;

@@ -20,10 +20,25 @@ std::vector<std::string> removable_roots(const AppPlaces& places);
 bool is_removable(std::string_view path, const std::vector<std::string>& roots);
 bool is_removable(std::string_view path, const AppPlaces& places);
 
+// The roots as written and as the system resolves them, for the checks of one removal.
+struct RemovalRules {
+  std::vector<std::string> roots;
+  std::vector<std::string> real_roots;
+  std::vector<std::string> real_app_roots;
+  static RemovalRules of(const AppPlaces& places);
+};
+
+// The one check of a path an uninstall may move, shared by the detail's offer and the uninstall:
+// the rule on the path as written, then the item reached through held folders, its resolved path
+// valid UTF-8 and inside the resolved roots. The refusal text names `given`.
+Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rules);
+
 // Moves the bundle and the chosen support items to the Trash and answers the bytes freed. Every
 // path is checked before anything moves: the bundle must be one the inventory lists, each related
 // path one of the removable items the detail finds for it, and each checked again where its
-// parent resolves to, which is the path that is moved. A bundle that cannot be moved ends the call
+// parent resolves to. A bundle that is no longer there refuses the whole call. Each target is
+// then reached again, moved only when that reach finds the same entry at the same place, and
+// measured and moved through the folder that holds it. A bundle that cannot be moved ends the call
 // before any support item is touched.
 Result<std::uint64_t> uninstall_application(const std::string& app, const std::vector<std::string>& related,
                                             const AppPlaces& places, const MoveOne& move);

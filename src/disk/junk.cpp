@@ -6,13 +6,13 @@
 #include <chrono>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <unordered_set>
 
 #include "disk/junk_walk.hpp"
 #include "disk/tree.hpp"
 #include "platform/dev_caches.hpp"
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
+#include "platform/trash.hpp"
 
 namespace zelvo {
 namespace {
@@ -30,28 +30,39 @@ std::vector<std::optional<DirTotals>> measure(const std::vector<std::string>& pa
   return out;
 }
 
-// Paths compared component by component, so "a//b/" and "a/b" are one folder.
-std::string path_key(std::string_view path) {
-  std::string key = !path.empty() && path.front() == '/' ? "/" : "";
-  for_each_component(path, [&key](std::string_view piece) { key.append(piece).push_back('/'); });
+// A found folder as removal would act on it: its parent resolved, in a form where a string prefix
+// is a path prefix by components ("/a/b/" holds "/a/b/c/", never "/a/bc/").
+std::string resolved_key(const std::string& path) {
+  auto target = trash_target(path);
+  const std::string& use = target ? *target : path;
+  std::string key = "/";
+  for_each_component(use, [&key](std::string_view piece) { key.append(piece).push_back('/'); });
   return key;
 }
 
-// The folders already kept; a path at or below one of them is covered.
-class Kept {
- public:
-  bool covers(std::string_view path) const {
-    const std::string key = path_key(path);
-    for (std::size_t end = key.find('/', 1); end != std::string::npos; end = key.find('/', end + 1)) {
-      if (keys_.count(key.substr(0, end + 1))) return true;
-    }
-    return false;
+// Which of the found folders are reported: none whose path is not valid text (the page would
+// send back a path naming something else), and none at or inside another one, whichever table
+// found either, so no byte counts twice and no item goes with another's removal. The first of two
+// finds of one folder stays.
+std::vector<bool> outermost(const std::vector<std::string>& paths) {
+  std::vector<std::string> keys(paths.size());
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i].empty() || !is_valid_utf8(paths[i])) continue;
+    keys[i] = resolved_key(paths[i]);
+    order.push_back(i);
   }
-  void add(std::string_view path) { keys_.insert(path_key(path)); }
-
- private:
-  std::unordered_set<std::string> keys_;
-};
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<bool> keep(paths.size(), false);
+  const std::string* last = nullptr;
+  for (const std::size_t i : order) {
+    // Sorted, a folder's contents follow it directly, so the last kept one is all to compare.
+    if (last && keys[i].starts_with(*last)) continue;
+    keep[i] = true;
+    last = &keys[i];
+  }
+  return keep;
+}
 
 bool is_folder(const std::string& path) {
   struct stat st;
@@ -90,31 +101,26 @@ Result<JunkReport> developer_junk(const std::optional<std::string>& home, const 
     std::string at = dev_cache_location(rows[i], *home);
     if (is_folder(at)) locations[i] = std::move(at);
   });
-  const auto cache_sizes = measure(locations);
-
-  std::vector<JunkItem> items;
-  Kept kept;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!cache_sizes[i] || kept.covers(locations[i])) continue;
-    kept.add(locations[i]);
-    items.push_back({lossy_utf8(locations[i]), rows[i].kind, cache_sizes[i]->size, cache_sizes[i]->file_count,
-                     rows[i].note, rows[i].refetch});
-  }
-
   std::vector<ProjectHit> hits;
   find_projects(walk_root, kProjectDepth, hits);
-  // What a cache item already holds is not measured again.
-  std::vector<std::string> hit_paths(hits.size());
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    if (!kept.covers(hits[i].first)) hit_paths[i] = hits[i].first;
+
+  // Caches first, then the walk's finds; only the outermost of nested ones is measured.
+  std::vector<std::string> found = locations;
+  for (const auto& hit : hits) found.push_back(hit.first);
+  const std::vector<bool> keep = outermost(found);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!keep[i]) found[i].clear();
   }
-  const auto hit_sizes = measure(hit_paths);
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    if (!hit_sizes[i] || kept.covers(hit_paths[i])) continue;
-    kept.add(hit_paths[i]);
-    const ProjectPattern& p = *hits[i].second;
-    items.push_back({lossy_utf8(hit_paths[i]), p.kind, hit_sizes[i]->size, hit_sizes[i]->file_count, p.note,
-                     p.refetch});
+  const auto sizes = measure(found);
+
+  std::vector<JunkItem> items;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!sizes[i]) continue;
+    const bool cache = i < rows.size();
+    const std::string_view kind = cache ? rows[i].kind : hits[i - rows.size()].second->kind;
+    const std::string_view note = cache ? rows[i].note : hits[i - rows.size()].second->note;
+    const bool refetch = cache ? rows[i].refetch : hits[i - rows.size()].second->refetch;
+    items.push_back({found[i], kind, sizes[i]->size, sizes[i]->file_count, note, refetch});
   }
 
   JunkReport report;

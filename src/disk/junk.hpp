@@ -13,7 +13,7 @@
 namespace zelvo {
 
 struct JunkItem {
-  std::string path;  // text for the page (invalid UTF-8 replaced)
+  std::string path;  // always valid UTF-8: it is what a removal gets back
   std::string_view kind;
   std::uint64_t size = 0;
   std::uint64_t file_count = 0;
@@ -36,8 +36,10 @@ struct JunkReport {
 };
 
 // The report for `home` (none: "No home directory"), walking `root` for projects, or the home
-// folder when `root` is empty. An item at or below one already kept (caches first, then the
-// walk's finds) is left out, so no byte counts twice and no item goes with another's removal.
+// folder when `root` is empty. Of folders nested in one another, compared by components where
+// their parents really lie, only the outermost is reported (the first find of a folder twice
+// found), so no byte counts twice and no item goes with another's removal; a folder whose path is
+// not valid UTF-8 is left out, since the path the page would send back names another item.
 // Never writes; blocks, fanning out over the data-parallel pool.
 Result<JunkReport> developer_junk(const std::optional<std::string>& home, const std::string& root);
 

@@ -1,24 +1,25 @@
 #include "disk/trash.hpp"
 
 #include "disk/tree.hpp"
-#include "platform/trash.hpp"
 
 namespace zelvo {
 
 Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths) {
-  return delete_to_trash(paths, move_to_trash);
+  return delete_to_trash(paths, [](const HeldItem& item) { return move_to_trash(item); });
 }
 
 Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move) {
   std::uint64_t total = 0;
   for (const auto& path : paths) {
-    // Measured first (once moved, the item is no longer where the path says), and measured as
-    // the facility will move it: "link/" moves the link, so the link is what is measured.
-    auto item = trash_target(path);
-    if (!item) return Error{"Failed to trash " + path + ": " + item.error()};
-    const std::uint64_t size = dir_totals(*item).size;
-    auto moved = move(path);
-    if (!moved) return Error{"Failed to trash " + path + ": " + moved.error()};
+    auto failed = [&path](const std::string& why) { return Error{"Failed to trash " + path + ": " + why}; };
+    auto item = reach_item(path);
+    if (!item) return failed(item.error());
+    if (!item->exists()) return failed(std::string(kTrashLeadIn) + "the item does not exist");
+    // Measured first, through the folder the move goes from: "link/" moves the link, so the link
+    // is what is measured.
+    const std::uint64_t size = dir_totals_at(item->folder(), item->name(), item->path()).size;
+    auto moved = move(*item);
+    if (!moved) return failed(moved.error());
     total += size;
   }
   return total;

@@ -3,20 +3,22 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/result.hpp"
+#include "platform/trash.hpp"
 
 namespace zelvo {
 
-using MoveOne = std::function<Result<Done>(std::string_view)>;
+// The move of one reached item: the facility's move_to_trash unless a test stands in for it.
+using MoveOne = std::function<Result<Done>(const HeldItem&)>;
 
-// Strictly one item after another, in the order given: each is measured with dir_totals, then
-// moved. The first failure ends the call with "Failed to trash " + the path as received + ": " +
-// the facility's text; items after it are neither measured nor moved, items before it stay in
-// the Trash. Otherwise the sum of the sizes measured before each move. Blocks; runs on the
-// blocking pool. `move` is the facility's move_to_trash unless a test stands in for it.
+// Strictly one item after another, in the order given: each is reached once, measured through
+// the folder that holds it with dir_totals_at, then moved from that same folder. The first
+// failure (an item that does not exist, one inside a Trash, a move refused) ends the call with
+// "Failed to trash " + the path as received + ": " + the facility's text; items after it are
+// neither measured nor moved, items before it stay in the Trash. Otherwise the sum of the sizes
+// measured before each move. Blocks; runs on the blocking pool.
 Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths);
 Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move);
 

@@ -1,9 +1,19 @@
 #pragma once
 // The move-to-Trash facility. Removal only ever goes through here, and a move that cannot be made
-// is reported, never turned into a deletion. Linux and macOS each implement move_to_trash.
+// is reported, never turned into a deletion.
+//
+// An item is reached once: every folder of its path is opened in turn from the root without
+// following a link, and the folder that holds the item stays open. Every check, the measurement
+// and the move then act through that folder, so a path changed afterwards (a folder renamed, a
+// link put in its place) cannot redirect any of them.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/fd.hpp"
 #include "platform/result.hpp"
 
 namespace zelvo {
@@ -11,14 +21,76 @@ namespace zelvo {
 // Every failure text of the facility starts with this.
 inline constexpr std::string_view kTrashLeadIn = "Could not move to the Trash: ";
 
-// Moves exactly one item (a symbolic link itself, never what it points to) into the user's Trash
-// and blocks until it is there or refused. Measures nothing.
+// What identifies one file system entry while it is held.
+struct EntryId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;  // of the entry itself, never of what a link points to
+  bool operator==(const EntryId& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The item a removal acts on, with the folder that holds it kept open.
+class HeldItem {
+ public:
+  // The parent as the system resolved it, then the final name unresolved.
+  const std::string& path() const { return path_; }
+  std::string_view name() const { return std::string_view(path_).substr(name_at_); }
+  int folder() const { return folder_.get(); }
+  // None when the folder was reached but holds no entry of that name.
+  const std::optional<EntryId>& entry() const { return entry_; }
+  bool exists() const { return entry_.has_value(); }
+  bool is_link() const;
+  // Whether the entry, following a link at the end, exists: an uninstall leaves dangling links.
+  bool exists_following_link() const;
+
+  // The folder, the topmost folder of the same mount above it (the Trash of another file system
+  // lives there) and its path.
+  int top_folder() const { return top_.get(); }
+  const std::string& top_path() const { return top_path_; }
+  std::uint64_t mount() const { return mount_; }
+
+ private:
+  friend Result<HeldItem> reach_item(std::string_view path);
+  std::string path_;
+  std::size_t name_at_ = 0;
+  UniqueFd folder_;
+  UniqueFd top_;
+  std::string top_path_;
+  std::uint64_t mount_ = 0;
+  std::optional<EntryId> entry_;
+};
+
+// Reaches the item: the path made absolute, trailing "/" and "." dropped, the parent resolved as
+// trash_target does, then every folder of that resolved parent opened from the root without
+// following a link (a folder swapped for a link meanwhile fails the reach). Fails for the root,
+// for a parent that cannot be reached, and for anything inside a Trash. An absent entry is not a
+// failure here: callers decide (see HeldItem::exists).
+Result<HeldItem> reach_item(std::string_view path);
+
+// Moves exactly the entry that was reached, from the folder that holds it, into the Trash of its
+// file system, if it is still the same entry. Blocks until it is there or refused. Measures
+// nothing; on failure the item stays where it was.
+Result<Done> move_to_trash(const HeldItem& item);
+// The same for a path: reached, then moved.
 Result<Done> move_to_trash(std::string_view path);
 
-// The item a move acts on: the path made absolute, its parent folder resolved to its canonical
-// form and the final component appended unresolved; a path ending in ".." names its resolved
-// self. Fails for an empty path, for anything that comes to the root folder, and when the parent
-// cannot be resolved. Shared by both backends.
+// The item a move acts on, as text only: the path made absolute, its parent folder resolved to its
+// canonical form and the final component appended unresolved; a path ending in ".." names its
+// resolved self. Fails for an empty path, for anything that comes to the root folder, and when the
+// parent cannot be resolved. Shared by both backends.
 Result<std::string> trash_target(std::string_view path);
+
+// Whether `resolved` (absolute, no link in its parent) is a Trash or lies inside one: the user's
+// own (`home_trash`, resolved; empty when there is none), a mount's ".Trash-<uid>" or
+// ".Trash/<uid>", or a ".Trashes" folder of a volume.
+bool in_a_trash(std::string_view resolved, std::string_view home_trash);
+
+// The user's own Trash folder, resolved; empty when it does not exist.
+std::string home_trash_folder();
+
+// For the halves: the entry in the held folder is still the one that was reached.
+Result<Done> still_the_same(const HeldItem& item);
+// Which mount an open file lies on.
+std::uint64_t mount_id(int fd);
 
 }  // namespace zelvo

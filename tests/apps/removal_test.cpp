@@ -102,9 +102,9 @@ struct Fixture {
   }
 };
 
-Result<Done> fail_for(std::string_view path, const std::string& bad) {
-  if (path == bad) return Error{std::string(kTrashLeadIn) + "refused by the test"};
-  return move_to_trash(path);
+Result<Done> fail_for(const HeldItem& item, const std::string& bad) {
+  if (!bad.empty() && item.path() == *trash_target(bad)) return Error{std::string(kTrashLeadIn) + "refused by the test"};
+  return move_to_trash(item);
 }
 
 TEST(Uninstall, RefusalsMoveNothing) {
@@ -136,7 +136,7 @@ TEST(Uninstall, RefusalsMoveNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     int moves = 0;
-    auto got = uninstall_application(c.app, c.related, f.places, [&](std::string_view) -> Result<Done> {
+    auto got = uninstall_application(c.app, c.related, f.places, [&](const HeldItem&) -> Result<Done> {
       ++moves;
       return Done{};
     });
@@ -167,7 +167,7 @@ TEST(Uninstall, MovesTheBundleAndTheChosenItems) {
     if (c.vanish_prefs) fs::remove(f.prefs);
     const std::string bad = c.failing >= 0 ? all[c.failing] : "";
     auto got = uninstall_application(f.app, {f.cache, f.prefs, f.container}, f.places,
-                                     [&](std::string_view p) { return fail_for(p, bad); });
+                                     [&](const HeldItem& item) { return fail_for(item, bad); });
     if (c.failing < 0) {
       ASSERT_TRUE(got) << got.error();
       EXPECT_EQ(*got, sizes[0] + sizes[1] + (c.vanish_prefs ? 0 : sizes[2]) + sizes[3]);
@@ -199,7 +199,8 @@ TEST(Uninstall, ANulInAnIdentifierNeverReachesAFolderAbove) {
   places.home = t.mkdir("home");
   const std::string app = testing::make_bundle(t, "Applications/Dot.app", "{ CFBundleIdentifier = \".\"; CFBundleName = \"..\"; }");
   t.write("home/Library/Caches/keep/x", "x");
-  auto got = uninstall_application(app, {t / "home/Library/Caches/."}, places, move_to_trash);
+  auto got = uninstall_application(app, {t / "home/Library/Caches/."}, places,
+                                   [](const HeldItem& item) { return move_to_trash(item); });
   ASSERT_FALSE(got);
   EXPECT_TRUE(exists(t / "home/Library/Caches/keep/x"));
   EXPECT_TRUE(exists(app));

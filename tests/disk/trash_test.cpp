@@ -26,7 +26,7 @@ std::string sized(size_t n) { return std::string(n, 'z'); }
 
 TEST(DeleteToTrash, AnEmptyListAnswersZeroAndTouchesNothing) {
   int moves = 0;
-  auto got = delete_to_trash({}, [&](std::string_view) -> Result<Done> {
+  auto got = delete_to_trash({}, [&](const HeldItem&) -> Result<Done> {
     ++moves;
     return Done{};
   });
@@ -67,9 +67,9 @@ TEST(DeleteToTrash, AnItemThatGrowsWhileBeingMovedKeepsItsEarlierSize) {
   testing::TempDir t;
   std::string item = t.write("growing.log", sized(4096));
   const std::uint64_t before = dir_totals(item).size;
-  auto got = delete_to_trash({item}, [&](std::string_view path) {
+  auto got = delete_to_trash({item}, [&](const HeldItem& held) {
     std::ofstream(item, std::ios::app) << sized(1 << 20);
-    return move_to_trash(path);
+    return move_to_trash(held);
   });
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, before);
@@ -83,14 +83,14 @@ TEST(DeleteToTrash, StopsAtTheFirstFailure) {
   std::string third = t.write("third.txt", "3");
 
   std::vector<std::string> handed;
-  auto got = delete_to_trash({first, second, third}, [&](std::string_view p) {
-    handed.emplace_back(p);
-    return move_to_trash(p);
+  auto got = delete_to_trash({first, second, third}, [&](const HeldItem& held) {
+    handed.emplace_back(held.name());
+    return move_to_trash(held);
   });
   ASSERT_FALSE(got);
-  EXPECT_TRUE(got.error().starts_with("Failed to trash " + second + ": Could not move to the Trash: "))
-      << got.error();
-  EXPECT_EQ(handed, (std::vector<std::string>{first, second}));
+  EXPECT_EQ(got.error(), "Failed to trash " + second + ": Could not move to the Trash: the item does not exist");
+  // A missing item is refused before any move is asked for.
+  EXPECT_EQ(handed, (std::vector<std::string>{"first.txt"}));
   EXPECT_TRUE(exists(testing::in_test_trash("first.txt")));
   EXPECT_FALSE(exists(first));
   EXPECT_TRUE(exists(third));
@@ -129,7 +129,7 @@ TEST(DeleteToTrash, TheRootReachedThroughALinkIsRefusedAndNothingMoves) {
   fs::create_directory_symlink(fs::path("/") / top_level, t / "top");
   for (const std::string& spelling : {t / "top/..", t / "top/../", t / "top/../."}) {
     int moves = 0;
-    auto got = delete_to_trash({spelling}, [&](std::string_view) -> Result<Done> {
+    auto got = delete_to_trash({spelling}, [&](const HeldItem&) -> Result<Done> {
       ++moves;
       return Done{};
     });

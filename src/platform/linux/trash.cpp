@@ -1,25 +1,222 @@
-// The freedesktop Trash through GIO: the home trash, or the per-volume trash folder GIO picks for an
-// item on another file system. GIO only ever renames into a trash folder; when it cannot (no trash
-// folder can be made, a system mount, a rename across file systems) it reports an error, and that
-// error is passed on as it is. Nothing here deletes.
-#include <gio/gio.h>
+// The freedesktop Trash, moved into by ourselves: the restore record is written and flushed
+// first, then the item is renamed from the folder that holds it into the Trash of its own file
+// system. Any failure takes the record back and leaves the item where it was. Nothing here copies
+// or deletes an item.
+#include <fcntl.h>
+#include <glib.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
+#include <optional>
+
+#include "platform/os_error.hpp"
+#include "platform/paths.hpp"
 #include "platform/trash.hpp"
+#include "platform/trash_info.hpp"
 
 namespace zelvo {
+namespace {
 
-Result<Done> move_to_trash(std::string_view path) {
-  auto target = trash_target(path);
-  if (!target) return Error{target.error()};
+Error fail(std::string_view what) { return Error{std::string(kTrashLeadIn) + std::string(what)}; }
 
-  GFile* item = g_file_new_for_path(target->c_str());
-  GError* error = nullptr;
-  const bool moved = g_file_trash(item, nullptr, &error);
-  g_object_unref(item);
-  if (moved) return Done{};
-  std::string text = std::string(kTrashLeadIn) + (error ? error->message : "unknown failure");
-  if (error) g_error_free(error);
-  return Error{std::move(text)};
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr unsigned kMaxAttempts = 10000;
+
+// One Trash: its two folders, and how a restore record names the item's original place.
+struct TrashFolders {
+  UniqueFd files;
+  UniqueFd info;
+  std::string record_base;  // "" for absolute paths, else the mount's top folder they are relative to
+};
+
+// The home Trash: <data folder>/Trash. GLib reads the data folder once per process.
+std::string home_trash_path() { return join_path(g_get_user_data_dir(), "Trash"); }
+
+// The mount of the home Trash, or of the nearest folder above it that exists yet.
+std::optional<std::uint64_t> home_trash_mount() {
+  std::string at = home_trash_path();
+  for (;;) {
+    UniqueFd fd(::open(at.c_str(), O_PATH | O_CLOEXEC));
+    if (fd) return mount_id(fd.get());
+    if (errno != ENOENT || at == "/" || at.empty()) return std::nullopt;
+    const std::size_t cut = at.find_last_of('/');
+    at = cut == 0 ? "/" : at.substr(0, cut);
+  }
+}
+
+// A folder of ours inside `parent`: made when missing (only the owner may enter it), never a link.
+Result<UniqueFd> own_folder(int parent, const char* name, bool check_owner) {
+  if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
+  UniqueFd fd(::openat(parent, name, kOpenFolder));
+  if (!fd) return Error{os_error_text(errno)};
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return Error{os_error_text(errno)};
+  if (check_owner && st.st_uid != ::getuid()) return Error{"it belongs to another user"};
+  return fd;
+}
+
+Result<TrashFolders> trash_in(int trash, std::string record_base) {
+  auto files = own_folder(trash, "files", true);
+  if (!files) return Error{files.error()};
+  auto info = own_folder(trash, "info", true);
+  if (!info) return Error{info.error()};
+  return TrashFolders{std::move(*files), std::move(*info), std::move(record_base)};
+}
+
+Result<TrashFolders> home_trash() {
+  const std::string path = home_trash_path();
+  // The data folder and the Trash are made as a file manager would, folder by folder.
+  std::string so_far;
+  for_each_component(path, [&](std::string_view piece) {
+    so_far.append("/").append(piece);
+    (void)::mkdir(so_far.c_str(), 0700);
+  });
+  UniqueFd trash(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!trash) return Error{"the Trash folder " + path + " cannot be opened: " + os_error_text(errno)};
+  auto folders = trash_in(trash.get(), "");
+  if (!folders) return Error{"the Trash folder " + path + " cannot be used: " + folders.error()};
+  return folders;
+}
+
+// The Trash of the mount an item lies on: a shared, sticky ".Trash" holding one folder per user,
+// else ".Trash-<uid>", both in the mount's top folder.
+Result<TrashFolders> mount_trash(const HeldItem& item) {
+  const std::string uid = std::to_string(::getuid());
+  UniqueFd shared(::openat(item.top_folder(), ".Trash", kOpenFolder));
+  struct stat st;
+  if (shared && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX)) {
+    if (auto mine = own_folder(shared.get(), uid.c_str(), true)) {
+      if (auto folders = trash_in(mine->get(), item.top_path())) return folders;
+    }
+  }
+  const std::string name = ".Trash-" + uid;
+  auto mine = own_folder(item.top_folder(), name.c_str(), true);
+  if (!mine) {
+    return Error{"no Trash folder can be made on the file system that holds the item (" +
+                 join_path(item.top_path(), name) + "): " + mine.error()};
+  }
+  auto folders = trash_in(mine->get(), item.top_path());
+  if (!folders) return Error{"the Trash folder " + join_path(item.top_path(), name) + " cannot be used: " + folders.error()};
+  return folders;
+}
+
+// The path a restore record carries: absolute for the home Trash, relative to the mount's top
+// folder for a mount's own Trash.
+std::string recorded_path(const HeldItem& item, const std::string& base) {
+  if (base.empty()) return item.path();
+  if (base == "/") return item.path().substr(1);
+  return item.path().substr(base.size() + 1);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes the whole record and flushes it to the disk; a record that is not complete there is
+// removed again. 0 when it is, else the error number, with `made` telling whether the record had
+// been created (EEXIST without it: the name is taken).
+int write_record(int info, const std::string& record_name, std::string_view record, bool& made) {
+  made = false;
+  const int fd = ::openat(info, record_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  made = true;
+  int err = 0;
+  if (!write_all(fd, record) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) ::unlinkat(info, record_name.c_str(), 0);
+  return err;
+}
+
+std::string rename_failure(int err) {
+  switch (err) {
+    case ENOENT:
+      return "the item does not exist";
+    case EXDEV:
+      return "the item is on another file system than its Trash";
+    case EINVAL:
+      return "the item holds the Trash itself";
+    case EBUSY:
+      return "the item is in use as a mount point";
+    default:
+      return os_error_text(err);
+  }
+}
+
+enum class Outcome { kMoved, kCrossesMounts, kFailed };
+
+Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& why) {
+  const std::string name(item.name());
+  const std::string record = trash_info_record(recorded_path(item, trash.record_base), std::time(nullptr));
+  for (unsigned attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    const std::string entry = trash_entry_name(name, attempt);
+    const std::string record_name = entry + std::string(kTrashInfoSuffix);
+    bool made = false;
+    if (const int err = write_record(trash.info.get(), record_name, record, made); err != 0) {
+      if (!made && err == EEXIST) continue;
+      why = std::string(made ? "the restore record cannot be written: " : "the restore record cannot be made: ") +
+            os_error_text(err);
+      return Outcome::kFailed;
+    }
+    // Never over an entry the Trash already holds: a leftover without its record stays.
+    int err = 0;
+    if (::renameat2(item.folder(), name.c_str(), trash.files.get(), entry.c_str(), RENAME_NOREPLACE) != 0) {
+      err = errno;
+      if (err == EINVAL) {
+        // File systems without the no-replace rename; EINVAL again means a folder into itself.
+        struct stat st;
+        if (::fstatat(trash.files.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          err = EEXIST;
+        } else if (::renameat(item.folder(), name.c_str(), trash.files.get(), entry.c_str()) == 0) {
+          err = 0;
+        } else {
+          err = errno;
+        }
+      }
+    }
+    if (err == 0) return Outcome::kMoved;
+    ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+    if (err == EEXIST || err == ENOTEMPTY) continue;
+    why = rename_failure(err);
+    return err == EXDEV ? Outcome::kCrossesMounts : Outcome::kFailed;
+  }
+  why = "the Trash holds no free name for the item";
+  return Outcome::kFailed;
+}
+
+}  // namespace
+
+std::string home_trash_folder() {
+  auto resolved = canonical_path(home_trash_path());
+  return resolved ? *resolved : std::string();
+}
+
+Result<Done> move_to_trash(const HeldItem& item) {
+  if (auto same = still_the_same(item); !same) return same;
+  std::string why;
+  const auto home_mount = home_trash_mount();
+  if (home_mount && *home_mount == item.mount()) {
+    auto trash = home_trash();
+    if (!trash) return fail(trash.error());
+    const Outcome o = move_into(item, *trash, why);
+    if (o == Outcome::kMoved) return Done{};
+    // The home Trash turned out to lie elsewhere (a link, a mount of its own): the mount's own.
+    if (o != Outcome::kCrossesMounts) return fail(why);
+  }
+  auto trash = mount_trash(item);
+  if (!trash) return fail(trash.error());
+  if (move_into(item, *trash, why) == Outcome::kMoved) return Done{};
+  return fail(why);
 }
 
 }  // namespace zelvo

@@ -1,9 +1,20 @@
 // The macOS Trash: the Finder moves the item, so it can be put back from the Trash.
 #include "platform/macos/trash_command.hpp"
+#include "platform/paths.hpp"
 #include "platform/trash.hpp"
 
 namespace zelvo {
 
-Result<Done> move_to_trash(std::string_view path) { return macos::move_to_trash_with_finder(path); }
+Result<Done> move_to_trash(const HeldItem& item) {
+  if (auto same = still_the_same(item); !same) return same;
+  return macos::run_finder_trash(item.path());
+}
+
+std::string home_trash_folder() {
+  const auto home = home_folder();
+  if (!home) return {};
+  auto resolved = canonical_path(join_path(*home, ".Trash"));
+  return resolved ? *resolved : std::string();
+}
 
 }  // namespace zelvo

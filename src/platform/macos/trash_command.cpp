@@ -68,15 +68,19 @@ Result<Done> finder_trash_outcome(const Result<ProgramRun>& run) {
   return Error{lead + kind + ": The AppleScript exited with error. stderr: " + lossy_utf8(run->err)};
 }
 
-Result<Done> move_to_trash_with_finder(std::string_view path) {
-  auto target = trash_target(path);
-  if (!target) return Error{target.error()};
+Result<Done> run_finder_trash(std::string_view resolved) {
   RunOptions options;
   // The Finder may be slow with a large folder or wait on a dialog of its own; the deadline only
   // keeps a hung script from holding the blocking pool forever.
   options.timeout = std::chrono::minutes(10);
   options.capture_stderr = true;
-  return finder_trash_outcome(run_program(finder_trash_argv(*target), options));
+  return finder_trash_outcome(run_program(finder_trash_argv(resolved), options));
+}
+
+Result<Done> move_to_trash_with_finder(std::string_view path) {
+  auto target = trash_target(path);
+  if (!target) return Error{target.error()};
+  return run_finder_trash(*target);
 }
 
 }  // namespace zelvo::macos

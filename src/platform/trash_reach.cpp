@@ -1,0 +1,148 @@
+// Reaching an item for a removal through held folders, shared by both backends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os_error.hpp"
+#include "platform/paths.hpp"
+#include "platform/trash.hpp"
+
+namespace zelvo {
+namespace {
+
+Error fail(std::string_view what) { return Error{std::string(kTrashLeadIn) + std::string(what)}; }
+
+// A folder on the way is only passed through: search permission is all it needs.
+#ifdef O_PATH
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kPassFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HeldItem::is_link() const { return entry_ && S_ISLNK(entry_->mode); }
+
+bool HeldItem::exists_following_link() const {
+  if (!entry_) return false;
+  if (!S_ISLNK(entry_->mode)) return true;
+  struct stat st;
+  const std::string name_bytes(name());
+  return ::fstatat(folder(), name_bytes.c_str(), &st, 0) == 0;
+}
+
+bool in_a_trash(std::string_view resolved, std::string_view home_trash) {
+  if (!home_trash.empty() && at_or_inside(resolved, home_trash)) return true;
+  bool found = false;
+  std::string_view previous;
+  for_each_component(resolved, [&](std::string_view piece) {
+    if (piece == ".Trashes" || (piece.starts_with(".Trash-") && all_digits(piece.substr(7))) ||
+        (previous == ".Trash" && all_digits(piece))) {
+      found = true;
+    }
+    previous = piece;
+  });
+  return found;
+}
+
+Result<HeldItem> reach_item(std::string_view path) {
+  auto target = trash_target(path);
+  if (!target) return Error{target.error()};
+  if (in_a_trash(*target, home_trash_folder())) return fail("it is already in the Trash");
+
+  HeldItem item;
+  item.path_ = std::move(*target);
+  const std::size_t cut = item.path_.find_last_of('/');
+  item.name_at_ = cut + 1;
+  const std::string_view parent = std::string_view(item.path_).substr(0, cut);
+
+  UniqueFd at(::open("/", kPassFlags));
+  if (!at) return fail("the root folder cannot be opened: " + os_error_text(errno));
+  std::uint64_t mount = mount_id(at.get());
+  UniqueFd top(::fcntl(at.get(), F_DUPFD_CLOEXEC, 0));
+  std::string top_path = "/";
+  std::string so_far;
+  std::string piece_bytes;
+  Error broken{""};
+  for_each_component(parent, [&](std::string_view piece) {
+    if (!at) return;
+    piece_bytes.assign(piece);
+    so_far.append("/").append(piece);
+    UniqueFd next(::openat(at.get(), piece_bytes.c_str(), kPassFlags));
+    if (!next) {
+      const int err = errno;
+      broken = err == ENOTDIR || err == ELOOP
+                   ? fail("the folder that holds the item changed while it was reached")
+                   : fail("the folder that holds the item cannot be reached: " + os_error_text(err));
+      at.reset();
+      return;
+    }
+    const std::uint64_t here = mount_id(next.get());
+    if (here != mount) {
+      mount = here;
+      top.reset(::fcntl(next.get(), F_DUPFD_CLOEXEC, 0));
+      top_path = so_far;
+    }
+    at = std::move(next);
+  });
+  if (!at) return broken;
+  if (!top) return fail("the folder that holds the item cannot be reached: " + os_error_text(errno));
+
+  struct stat st;
+  const std::string name_bytes(item.name());
+  if (::fstatat(at.get(), name_bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    item.entry_ = EntryId{st.st_dev, st.st_ino, st.st_mode};
+  } else if (errno != ENOENT) {
+    return fail("the item cannot be read: " + os_error_text(errno));
+  }
+  item.folder_ = std::move(at);
+  item.top_ = std::move(top);
+  item.top_path_ = std::move(top_path);
+  item.mount_ = mount;
+  return item;
+}
+
+Result<Done> still_the_same(const HeldItem& item) {
+  if (!item.exists()) return fail("the item does not exist");
+  struct stat st;
+  const std::string name_bytes(item.name());
+  if (::fstatat(item.folder(), name_bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? fail("the item does not exist") : fail("the item cannot be read: " + os_error_text(errno));
+  }
+  if (!(EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry())) {
+    return fail("the item changed since it was checked");
+  }
+  return Done{};
+}
+
+Result<Done> move_to_trash(std::string_view path) {
+  auto item = reach_item(path);
+  if (!item) return Error{item.error()};
+  return move_to_trash(*item);
+}
+
+std::uint64_t mount_id(int fd) {
+#ifdef STATX_MNT_ID
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
+    return sx.stx_mnt_id;
+  }
+#endif
+  // Without mount ids a device number stands for the mount; a bind mount then shows as a failed
+  // move across file systems, never as a wrong one.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_dev) | (std::uint64_t{1} << 63);
+}
+
+}  // namespace zelvo
