@@ -1,6 +1,7 @@
 // The GIO backend against the tests' own Trash (support/test_trash.hpp).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,12 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <functional>
+#include <vector>
 
 #include "platform/trash.hpp"
+#include "platform/trash_info.hpp"
+#include "support/private_mounts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
 
@@ -135,6 +140,202 @@ TEST(LinuxTrash, AnItemOnAnotherFileSystemIsMovedOrKept) {
     EXPECT_TRUE(moved.error().starts_with("Could not move to the Trash: ")) << moved.error();
     EXPECT_TRUE(kept);
   }
+}
+
+// What a child process found wrong; gtest's own checks do not reach the parent from there.
+struct Findings {
+  std::string text;
+  void expect(bool ok, const std::string& what) {
+    if (!ok) text += what + "\n";
+  }
+};
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+  return out;
+}
+
+// Fills the file system that holds `folder` to its last page.
+void fill(const std::string& folder) {
+  std::ofstream out(folder + "/filler", std::ios::binary);
+  const std::string chunk(4096, 'f');
+  while (out.write(chunk.data(), chunk.size()) && out.flush()) {
+  }
+}
+
+TEST(LinuxTrash, OnAFullDiskNothingMovesAndNoRecordIsLeft) {
+  const std::string trash = testing::test_trash_folder();
+  const std::string data = fs::path(trash).parent_path();
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (!testing::mount_tmpfs(data, "512k")) return std::string("cannot mount over the data folder");
+    const std::string item = data + "/precious.bin";
+    { std::ofstream(item, std::ios::binary) << std::string(100 * 1024, 'p'); }
+    fs::create_directories(trash + "/files");
+    fs::create_directories(trash + "/info");
+    fill(data);
+
+    auto moved = move_to_trash(item);
+    f.expect(!moved, "a move on a full disk answered success");
+    if (!moved) {
+      f.expect(moved.error() == "Could not move to the Trash: the restore record cannot be written: No space left on "
+                                "device (os error 28)",
+               "unexpected text: " + moved.error());
+    }
+    f.expect(fs::file_size(item) == 100 * 1024, "the item is not where it was");
+    f.expect(names_in(trash + "/files").empty(), "something arrived in the Trash");
+    f.expect(names_in(trash + "/info").empty(), "a restore record was left behind");
+
+    // With room again the same item moves, its record whole.
+    fs::remove(data + "/filler");
+    auto again = move_to_trash(item);
+    f.expect(again.ok(), "no move once there is room: " + (again ? std::string() : again.error()));
+    f.expect(testing::trashed_from("precious.bin") == item, "the record does not name the item's place");
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+TEST(LinuxTrash, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) {
+  testing::TempDir t;
+  const std::string volume = t.mkdir("volume");
+  const std::string uid = std::to_string(::getuid());
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    std::string item;     // below the volume
+    std::string trash;    // where its Trash is, below the volume
+  } cases[] = {
+      {"no Trash there yet", [] {}, "clip.mov", ".Trash-" + uid},
+      {"deeper down", [&] { fs::create_directories(volume + "/a/b"); }, "a/b/clip.mov", ".Trash-" + uid},
+      {"a shared sticky .Trash",
+       [&] {
+         fs::create_directory(volume + "/.Trash");
+         fs::permissions(volume + "/.Trash", fs::perms::all | fs::perms::sticky_bit);
+       },
+       "clip.mov", ".Trash/" + uid},
+      {"a .Trash without the sticky bit is passed over", [&] { fs::create_directory(volume + "/.Trash"); },
+       "clip.mov", ".Trash-" + uid},
+      {"a .Trash that is a link is passed over",
+       [&] {
+         fs::create_directory(volume + "/shared");
+         fs::permissions(volume + "/shared", fs::perms::all | fs::perms::sticky_bit);
+         fs::create_directory_symlink(volume + "/shared", volume + "/.Trash");
+       },
+       "clip.mov", ".Trash-" + uid},
+  };
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    for (const auto& c : cases) {
+      if (!testing::mount_tmpfs(volume, "1m")) return std::string("cannot mount the volume");
+      c.prepare();
+      const std::string item = volume + "/" + c.item;
+      { std::ofstream(item) << "frames"; }
+      auto moved = move_to_trash(item);
+      const std::string name = fs::path(item).filename();
+      const std::string trash = volume + "/" + c.trash;
+      f.expect(moved.ok(), std::string(c.what) + ": " + (moved ? "" : moved.error()));
+      f.expect(!fs::exists(item), std::string(c.what) + ": still in place");
+      f.expect(fs::exists(trash + "/files/" + name), std::string(c.what) + ": not in " + trash);
+      std::ifstream in(trash + "/info/" + name + ".trashinfo");
+      std::stringstream record;
+      record << in.rdbuf();
+      // A mount's own Trash records the place relative to the mount's top folder.
+      f.expect(record.str().find("\nPath=" + c.item + "\n") != std::string::npos,
+               std::string(c.what) + ": record " + record.str());
+      f.expect(!fs::exists(testing::in_test_trash(name)), std::string(c.what) + ": in the home Trash");
+      ::umount(volume.c_str());
+    }
+
+    // A file system where no Trash can be made: the item stays, and the text says why.
+    if (!testing::mount_tmpfs(volume, "1m")) return std::string("cannot mount the volume");
+    { std::ofstream(volume + "/kept.txt") << "kept"; }
+    ::mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+    auto refused = move_to_trash(volume + "/kept.txt");
+    f.expect(!refused, "a move on a read-only file system answered success");
+    if (!refused) {
+      f.expect(refused.error().starts_with("Could not move to the Trash: no Trash folder can be made on the file "
+                                           "system that holds the item (" + volume + "/.Trash-" + uid + "): "),
+               "unexpected text: " + refused.error());
+    }
+    f.expect(fs::exists(volume + "/kept.txt"), "the item on the read-only file system is gone");
+    ::umount(volume.c_str());
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+TEST(LinuxTrash, WhatIsAlreadyInATrashIsRefusedAndStays) {
+  testing::TempDir t;
+  ASSERT_TRUE(move_to_trash(t.write("once.txt", "once")));
+  const std::string record = testing::test_trash_folder() + "/info/once.txt.trashinfo";
+  const std::string uid = std::to_string(::getuid());
+  for (std::string path : {testing::in_test_trash("once.txt"), t.write(".Trash-" + uid + "/files/a.txt", "a"),
+                           t.write(".Trash/" + uid + "/files/b.txt", "b"), t.mkdir(".Trash-" + uid + "/info")}) {
+    auto refused = move_to_trash(path);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error(), "Could not move to the Trash: it is already in the Trash") << path;
+    EXPECT_TRUE(fs::exists(path)) << path;
+  }
+  EXPECT_TRUE(fs::exists(record)) << "its way back is kept";
+}
+
+TEST(LinuxTrash, AFolderSwappedForALinkAfterTheReachIsNotFollowed) {
+  testing::TempDir t;
+  const std::string item = t.write("Apps/Tool.app/Contents/binary", "tool");
+  const std::string decoy = t.write("Documents/Apps/Tool.app/thesis.txt", "years of work");
+  auto held = reach_item(t / "Apps/Tool.app");
+  ASSERT_TRUE(held) << held.error();
+  fs::rename(t / "Apps", t / "Apps.moved");
+  fs::create_directory_symlink(t / "Documents/Apps", t / "Apps");
+
+  auto moved = move_to_trash(*held);
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(read_all(decoy), "years of work");
+  EXPECT_FALSE(fs::exists(t / "Apps.moved/Tool.app"));
+  EXPECT_EQ(read_all(testing::in_test_trash("Tool.app/Contents/binary")), "tool");
+}
+
+TEST(LinuxTrash, AnEntryReplacedAfterTheReachIsNotMoved) {
+  testing::TempDir t;
+  const std::string item = t.write("report.txt", "mine");
+  auto held = reach_item(item);
+  ASSERT_TRUE(held) << held.error();
+  fs::rename(item, t / "report.old");
+  { std::ofstream(item) << "another"; }
+  auto moved = move_to_trash(*held);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), "Could not move to the Trash: the item changed since it was checked");
+  EXPECT_EQ(read_all(item), "another");
+}
+
+TEST(LinuxTrash, NamesTheTrashAlreadyHoldsAreNeverReplaced) {
+  testing::TempDir t;
+  const std::string long_name = std::string(232, 'l') + "\xC3\xA9" + std::string(16, 'm');
+  const std::string odd = "bad\xFFname";
+  ASSERT_TRUE(move_to_trash(t.write("a/same.txt", "first")));
+  // A leftover without a record: the next item of that name must not land on it.
+  { std::ofstream(testing::in_test_trash("same.txt.2")) << "leftover"; }
+  ASSERT_TRUE(move_to_trash(t.write("b/same.txt", "second")));
+  ASSERT_TRUE(move_to_trash(t.write(long_name, "long")));
+  ASSERT_TRUE(move_to_trash(t.write(odd, "odd")));
+
+  EXPECT_EQ(read_all(testing::in_test_trash("same.txt")), "first");
+  EXPECT_EQ(read_all(testing::in_test_trash("same.txt.2")), "leftover");
+  EXPECT_EQ(read_all(testing::in_test_trash("same.txt.3")), "second");
+  EXPECT_EQ(testing::trashed_from("same.txt.3"), real(t / "b") + "/same.txt");
+  const std::string shortened = trash_entry_name(long_name, 1);
+  EXPECT_LT(shortened.size(), long_name.size());
+  EXPECT_EQ(read_all(testing::in_test_trash(shortened)), "long");
+  EXPECT_EQ(testing::trashed_from(shortened), real(t.path()) + "/" + long_name);
+  EXPECT_EQ(testing::trashed_from(odd), real(t.path()) + "/" + odd);
+  struct stat st {};
+  ASSERT_EQ(::stat((testing::test_trash_folder() + "/info/" + odd + ".trashinfo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace
