@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
+#include "apps/related.hpp"
 #include "apps/removal.hpp"
 #include "disk/tree.hpp"
+#include "platform/text.hpp"
 #include "platform/trash.hpp"
 #include "plist_fixture.hpp"
 #include "support/test_trash.hpp"
@@ -203,6 +206,126 @@ TEST(Uninstall, ANulInAnIdentifierNeverReachesAFolderAbove) {
                                    [](const HeldItem& item) { return move_to_trash(item); });
   ASSERT_FALSE(got);
   EXPECT_TRUE(exists(t / "home/Library/Caches/keep/x"));
+  EXPECT_TRUE(exists(app));
+}
+
+
+TEST(Uninstall, TheDetailOffersOnlyWhatTheUninstallMoves) {
+  // Each shape, as the detail marks it and as the uninstall then treats it.
+  Fixture f;
+  // Logs leads out of the Library: its items look inside by text but are not.
+  f.t.write("outside/Logs/com.vendor.tool/log.txt", std::string(5000, 'l'));
+  fs::create_directories(f.t / "home/Library");
+  fs::create_directory_symlink(f.t / "outside/Logs", f.t / "home/Library/Logs");
+  // A support file whose name is not valid text: the page would send back another name.
+  const std::string odd = f.t.write("home/Library/LaunchAgents/com.vendor.tool.\xFF.plist", "agent");
+  const std::string good = f.t.write("home/Library/LaunchAgents/com.vendor.tool.helper.plist", "agent");
+
+  auto detail = application_detail(f.app, f.places);
+  ASSERT_TRUE(detail) << detail.error();
+  std::map<std::string, bool> offered;
+  for (const auto& r : detail->related) offered[r.path] = r.removable;
+  const std::string logs = f.t / "home/Library/Logs/com.vendor.tool";
+  const std::string odd_text = lossy_utf8(odd);
+  ASSERT_TRUE(offered.count(logs));
+  ASSERT_TRUE(offered.count(odd_text));
+  EXPECT_FALSE(offered[logs]);
+  EXPECT_FALSE(offered[odd_text]);
+  EXPECT_TRUE(offered[good]);
+  EXPECT_TRUE(offered[f.cache]);
+
+  int moves = 0;
+  auto got = uninstall_application(f.app, {f.cache, logs}, f.places, [&](const HeldItem&) -> Result<Done> {
+    ++moves;
+    return Done{};
+  });
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Refusing to remove " + logs + ": it is outside the application and library folders.");
+  EXPECT_EQ(moves, 0);
+  EXPECT_TRUE(exists(f.t / "outside/Logs/com.vendor.tool/log.txt"));
+
+  // Everything the detail does offer goes; the name that is not valid text, sent back anyway,
+  // names nothing on disk, so nothing of it moves or counts.
+  std::vector<std::string> chosen;
+  std::uint64_t expected = dir_totals(f.app).size;
+  for (const auto& r : detail->related) {
+    if (!r.removable) continue;
+    chosen.push_back(r.path);
+    expected += r.size;
+  }
+  chosen.push_back(odd_text);
+  auto all = uninstall_application(f.app, chosen, f.places, [](const HeldItem& item) { return move_to_trash(item); });
+  ASSERT_TRUE(all) << all.error();
+  EXPECT_EQ(*all, expected);
+  for (const auto& r : detail->related) {
+    if (r.path != odd_text) EXPECT_EQ(exists(r.path), !r.removable) << r.path;
+  }
+  EXPECT_TRUE(exists(odd));
+}
+
+TEST(Uninstall, ABundleThatIsNoLongerThereMovesNothing) {
+  Fixture f;
+  // Not valid text: the page holds its name with U+FFFD, which names nothing on disk.
+  const std::string odd = testing::make_bundle(f.t, "Applications/Bad\xFF.app", "", 3);
+  for (const std::string& app : {lossy_utf8(odd), f.t / "Applications/Gone.app"}) {
+    int moves = 0;
+    auto got = uninstall_application(app, {f.cache}, f.places, [&](const HeldItem&) -> Result<Done> {
+      ++moves;
+      return Done{};
+    });
+    ASSERT_FALSE(got) << app;
+    EXPECT_EQ(got.error(), "Nothing was removed: " + app + " is no longer there.");
+    EXPECT_EQ(moves, 0);
+  }
+  EXPECT_TRUE(exists(f.cache));
+  EXPECT_TRUE(exists(odd));
+}
+
+TEST(Uninstall, ABundleTwoFoldersDownIsUninstalled) {
+  Fixture f;
+  const std::string two = testing::make_bundle(f.t, "Applications/Vendor/Suite/Two.app", "", 4);
+  const std::uint64_t size = dir_totals(two).size;
+  auto got = uninstall_application(two, {}, f.places, [](const HeldItem& item) { return move_to_trash(item); });
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, size);
+  EXPECT_FALSE(exists(two));
+  EXPECT_TRUE(exists(testing::in_test_trash("Two.app")));
+}
+
+TEST(Uninstall, AFolderSwappedWhileTheBundleIsMeasuredIsNotFollowed) {
+  Fixture f;
+  const std::string app = testing::make_bundle(f.t, "Applications/Vendor/Tool.app", "", 4);
+  // What the swap would point the move at: a folder of the same shape among the user's documents.
+  const std::string decoy = f.t.write("home/Documents/Vendor/Tool.app/thesis.txt", "years of work");
+  auto got = uninstall_application(app, {}, f.places, [&](const HeldItem& item) {
+    fs::rename(f.t / "Applications/Vendor", f.t / "Applications/Vendor.old");
+    fs::create_directory_symlink(f.t / "home/Documents/Vendor", f.t / "Applications/Vendor");
+    return move_to_trash(item);
+  });
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_TRUE(exists(decoy));
+  EXPECT_FALSE(exists(f.t / "Applications/Vendor.old/Tool.app"));
+  EXPECT_TRUE(exists(testing::in_test_trash("Tool.app")));
+}
+
+TEST(Uninstall, NestedLookupsNeedThreePartsSoAnotherVendorIsNeverOffered) {
+  testing::TempDir t;
+  AppPlaces places;
+  places.applications = t.mkdir("Applications");
+  places.library = t.mkdir("Library");
+  places.home = t.mkdir("home");
+  const std::string app = testing::make_bundle(
+      t, "Applications/Example.app",
+      testing::xml_plist({testing::str("CFBundleIdentifier", "com.example"), testing::str("CFBundleName", "Tool")}), 2);
+  const std::string other = t.write("home/Library/Caches/example/Example/data", "another vendor's");
+  auto detail = application_detail(app, places);
+  ASSERT_TRUE(detail) << detail.error();
+  for (const auto& r : detail->related) EXPECT_EQ(r.path.find("/example/"), std::string::npos) << r.path;
+  auto got = uninstall_application(app, {t / "home/Library/Caches/example/Example"}, places,
+                                   [](const HeldItem& item) { return move_to_trash(item); });
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().starts_with("Refusing to remove ")) << got.error();
+  EXPECT_TRUE(exists(other));
   EXPECT_TRUE(exists(app));
 }
 

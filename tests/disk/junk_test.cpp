@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ using testing::cache_place;
 using testing::kJunkUnit;
 using testing::make_junk_home;
 using testing::TempDir;
+namespace fs = std::filesystem;
 
 // The caches' places depend on these; the fixture wants the defaults.
 struct PlainXdg {
@@ -148,6 +150,64 @@ TEST(DeveloperJunk, CachesAreLookedForWhereTheXdgFoldersSay) {
   ASSERT_EQ(r->groups.size(), 1u);
   ASSERT_EQ(r->groups[0].items.size(), 1u);
   EXPECT_EQ(r->groups[0].items[0].path, cache_place(home, "pip cache"));
+  EXPECT_EQ(r->total, kJunkUnit);
+}
+
+// Nested finds, compared by components where they really lie, whichever table found them: only
+// the outermost is listed, once, and nothing counts twice.
+TEST(DeveloperJunk, NestedFindsAreListedOnceAsTheOutermost) {
+  TempDir t;
+  const std::string home = t.mkdir("home");
+  auto project = [&](const std::string& rel, std::uint64_t units) {
+    t.write("home/" + rel + "/package.json", "{}");
+    testing::sized_file(t.mkdir("home/" + rel + "/node_modules/dep") + "/index.js", units * kJunkUnit);
+  };
+  // A cache inside a project's dependencies: the dependencies are the item.
+  project("code/app", 2);
+  testing::sized_file(t.mkdir("home/code/app/node_modules/.cache/pip") + "/x", kJunkUnit);
+  testing::ScopedEnv cache("XDG_CACHE_HOME", (t / "home/code/app/node_modules/.cache").c_str());
+  testing::ScopedEnv data("XDG_DATA_HOME", nullptr);
+  // Beside the Go module cache, not in it: "mod-tools" only starts with "mod".
+  testing::sized_file(t.mkdir("home/go/pkg/mod/cache") + "/m.zip", kJunkUnit);
+  project("go/pkg/mod-tools/app", 3);
+
+  const auto listed = [](const JunkReport& r) {
+    std::vector<std::string> paths;
+    for (const auto& g : r.groups) {
+      for (const auto& i : g.items) paths.push_back(i.path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  const std::vector<std::string> expected = {home + "/code/app/node_modules", home + "/go/pkg/mod",
+                                             home + "/go/pkg/mod-tools/app/node_modules"};
+  fs::create_directory_symlink(home, t / "linked-home");
+  // The same root spelled through ".." and through a link finds the same folders again.
+  for (const std::string& root : {std::string(), home + "/code/..", t / "linked-home"}) {
+    auto r = developer_junk(home, root);
+    ASSERT_TRUE(r) << r.error();
+    std::vector<std::string> got = listed(*r);
+    for (auto& p : got) p = fs::weakly_canonical(p).string();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << root;
+    EXPECT_EQ(r->total, (2 + 1 + 1 + 3) * kJunkUnit) << root;  // the pip cache once, inside the project
+  }
+}
+
+TEST(DeveloperJunk, AFolderWhoseNameIsNotValidTextIsLeftOut) {
+  PlainXdg xdg;
+  TempDir t;
+  const std::string home = t.mkdir("home");
+  // Two projects whose paths read alike once the bad byte is replaced.
+  for (const std::string dir : {"col\xFFx", "col\xEF\xBF\xBDx"}) {
+    t.write("home/" + dir + "/package.json", "{}");
+    testing::sized_file(t.mkdir("home/" + dir + "/node_modules/dep") + "/index.js", kJunkUnit);
+  }
+  auto r = developer_junk(home, "");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->groups.size(), 1u);
+  ASSERT_EQ(r->groups[0].items.size(), 1u);
+  EXPECT_EQ(r->groups[0].items[0].path, home + "/col\xEF\xBF\xBDx/node_modules");
   EXPECT_EQ(r->total, kJunkUnit);
 }
 
