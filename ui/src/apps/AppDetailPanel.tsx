@@ -1,5 +1,6 @@
 import { useMemo } from 'react';
 import { tildePath } from '../shared/format';
+import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 import { RevealIcon, TrashIcon } from '../shared/icons';
 import { StatTile } from '../shared/StatTile';
 import type { AppDetail } from '../shared/types';
@@ -25,9 +26,12 @@ export interface AppDetailPanelProps {
 export function AppDetailPanel({ detail, icon, home, ticked, removing, ...on }: AppDetailPanelProps) {
   const { app } = detail;
   const figures = useMemo(() => detailFigures(detail, ticked), [detail, ticked]);
+  const unreadable = hasUnreadableName(app.path);
   const uninstallTip = app.system
     ? platformText("Applications that ship with macOS can't be removed")
-    : `Move the app and the ticked support files to the ${wording.trash}`;
+    : unreadable
+      ? unreadableNameReason(wording.fileManager)
+      : `Move the app and the ticked support files to the ${wording.trash}`;
   return (
     <div className="app-detail">
       <div className="app-head">
@@ -43,7 +47,7 @@ export function AppDetailPanel({ detail, icon, home, ticked, removing, ...on }: 
           <button type="button" className="btn" title={`Show this in ${wording.fileManager}`} onClick={() => on.onReveal(app.path)}>
             <RevealIcon size={14} /> Reveal
           </button>
-          <button type="button" className="btn danger" title={uninstallTip} disabled={removing || app.system} onClick={on.onUninstall}>
+          <button type="button" className="btn danger" title={uninstallTip} disabled={removing || app.system || unreadable} onClick={on.onUninstall}>
             <TrashIcon size={14} />
             {removing ? 'Removing…' : ' Uninstall'}
           </button>

@@ -5,6 +5,7 @@ import { formatBytes, formatCount } from '../shared/format';
 import { categoryIcons, FolderIcon, RevealIcon } from '../shared/icons';
 import { categoryKey, categorySwatch } from '../shared/palette';
 import type { Node } from '../shared/types';
+import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 import { wording } from '../shared/wording';
 
 export type SortColumn = 'name' | 'size' | 'files';
@@ -57,7 +58,8 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
     );
   }
 
-  const allTicked = rows.every((r) => tickedPaths.has(r.path));
+  const movable = rows.filter((r) => !hasUnreadableName(r.path));
+  const allTicked = movable.length > 0 && movable.every((r) => tickedPaths.has(r.path));
   const press = (c: SortColumn) => {
     if (c === column) setAscending((a) => !a);
     else {
@@ -83,7 +85,8 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
                   type="checkbox"
                   aria-label="Select every row"
                   checked={allTicked}
-                  onChange={() => onTickAll(rows.map((r) => r.path), !allTicked)}
+                  disabled={movable.length === 0}
+                  onChange={() => onTickAll(movable.map((r) => r.path), !allTicked)}
                 />
                 <span className="related-check" />
               </label>
@@ -117,6 +120,8 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
                       type="checkbox"
                       aria-label={`Select ${r.name}`}
                       checked={tickedPaths.has(r.path)}
+                      disabled={hasUnreadableName(r.path)}
+                      title={hasUnreadableName(r.path) ? unreadableNameReason(wording.fileManager) : undefined}
                       onChange={() => onTick(r.path)}
                     />
                     <span className="related-check" />

@@ -1,6 +1,7 @@
 import { formatBytes, formatCount } from '../shared/format';
 import { RevealIcon, TrashIcon } from '../shared/icons';
 import type { Node } from '../shared/types';
+import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 import { wording } from '../shared/wording';
 
 export interface SelectionFooterProps {
@@ -12,6 +13,7 @@ export interface SelectionFooterProps {
 /** The sidebar footer's rows: the selected item and what to do with it. */
 export function SelectionFooter({ selected, onReveal, onRemove }: SelectionFooterProps) {
   if (!selected) return <p className="panel-empty sel-none">Click a tile to select it.</p>;
+  const unreadable = hasUnreadableName(selected.path);
   return (
     <div className="sel">
       <div className="sel-name" title={selected.path}>
@@ -26,7 +28,13 @@ export function SelectionFooter({ selected, onReveal, onRemove }: SelectionFoote
           <RevealIcon size={14} />
           Reveal
         </button>
-        <button type="button" className="btn danger" title={`Move this to the ${wording.trash}`} onClick={onRemove}>
+        <button
+          type="button"
+          className="btn danger"
+          title={unreadable ? unreadableNameReason(wording.fileManager) : `Move this to the ${wording.trash}`}
+          disabled={unreadable}
+          onClick={onRemove}
+        >
           <TrashIcon size={14} />
           Delete
         </button>

@@ -7,6 +7,7 @@ import { FolderIcon, RevealIcon, TrashIcon } from '../shared/icons';
 import type { Node } from '../shared/types';
 import { wording } from '../shared/wording';
 import { useOverlayEscape } from '../shared/keys';
+import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 
 export interface TileMenuProps {
   node: Node;
@@ -119,10 +120,14 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
         {`Reveal in ${wording.fileManager}`}
       </button>
       <div className="tile-menu-sep" role="separator" />
-      <button type="button" role="menuitem" className="tile-menu-item danger" onClick={choose(onTrash)}>
-        <TrashIcon size={14} />
-        {wording.trashVerb}
-      </button>
+      {hasUnreadableName(node.path) ? (
+        <p className="tile-menu-note">{unreadableNameReason(wording.fileManager)}</p>
+      ) : (
+        <button type="button" role="menuitem" className="tile-menu-item danger" onClick={choose(onTrash)}>
+          <TrashIcon size={14} />
+          {wording.trashVerb}
+        </button>
+      )}
     </div>
   );
 }

@@ -4,6 +4,7 @@
 import { askOkCancel, errorText } from '../shared/bridge';
 import { deleteToTrash } from '../shared/commands';
 import { formatBytes } from '../shared/format';
+import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 import type { Message } from '../shared/MessageBanner';
 import type { Node } from '../shared/types';
 import { wording } from '../shared/wording';
@@ -19,6 +20,13 @@ export interface RemovalEvents {
 
 export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearTicks }: RemovalEvents) {
   const fail = (e: unknown) => setMessage({ kind: 'error', text: errorText(e) });
+
+  // Never sent: such a path names nothing on disk, or another item.
+  const unreadable = (nodes: Node[]) => {
+    if (!nodes.some((n) => hasUnreadableName(n.path))) return false;
+    setMessage({ kind: 'error', text: unreadableNameReason(wording.fileManager) });
+    return true;
+  };
 
   const confirm = async (text: string) => {
     try {
@@ -38,6 +46,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
   const removeNode = async (node: Node | undefined) => {
     if (!node) return;
     const target = real(node);
+    if (unreadable([target])) return;
     const ok = await confirm(`Move "${target.name}" (${formatBytes(target.size)}) to the ${wording.trash}?`);
     if (!ok) return;
     try {
@@ -49,7 +58,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
 
   /** Moves `entries`, the ticked children of the shown folder, in the folder's order. */
   const removeTicked = async (entries: Node[]) => {
-    if (entries.length === 0) return;
+    if (entries.length === 0 || unreadable(entries)) return;
     const total = entries.reduce((s, n) => s + n.size, 0);
     const trash = wording.trash;
     const ok = await confirm(

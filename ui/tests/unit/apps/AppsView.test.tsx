@@ -337,6 +337,19 @@ describe('uninstalling', () => {
     expect(document.querySelector('main.stage')!.className).toBe('stage');
   });
 
+  it('offers no uninstall for a bundle whose name is not valid text, and says why', async () => {
+    const odd = app('Bad\uFFFD', '/Applications/Bad\uFFFD.app', 30 * MB);
+    await listed([odd, ...ANSWER]);
+    fireEvent.click(row('Bad\uFFFD'));
+    await act(async () => bridge.answer('application_detail', detailOf(odd, [])));
+    expect(uninstallButton().disabled).toBe(true);
+    expect(uninstallButton().title).toBe('Its name is not valid text, so it cannot be moved from here. Use Finder instead.');
+    fireEvent.click(uninstallButton());
+    await act(async () => {});
+    expect(dialogs()).toHaveLength(0);
+    expect(callsOf('uninstall_application')).toHaveLength(0);
+  });
+
   it('does nothing when cancelled, and speaks of items in the plural for none', async () => {
     await chosen();
     fireEvent.click(stage().getByRole('button', { name: 'None' }));

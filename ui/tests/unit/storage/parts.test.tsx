@@ -11,6 +11,7 @@ import { categoryShare } from '../../../src/storage/CategoryList';
 import { SelectionFooter } from '../../../src/storage/SelectionFooter';
 import { StorageSidebar } from '../../../src/storage/StorageSidebar';
 import { Treemap } from '../../../src/storage/Treemap';
+import { TileMenu } from '../../../src/storage/TileMenu';
 import { homeScan } from '../../support/storageFixture';
 
 vi.mock('../../../src/shared/palette', async (original) => {
@@ -193,5 +194,51 @@ describe('the sidebar', () => {
     expect(screen.getByText('No scan yet.')).toBeTruthy();
     expect(document.querySelector('.sel-name')!.textContent).toBe('Videos');
     expect(document.querySelector('.kv .mono')!.textContent).toBe('~');
+  });
+});
+
+describe('an entry whose name is not valid text', () => {
+  // The native side sends such a name with U+FFFD in place of its bad bytes: sent back, the path
+  // would name nothing, or another item.
+  const odd = { ...entry('col\uFFFDx', 900, 3, true), path: '/f/col\uFFFDx' };
+  const plain = entry('plain', 400, 1, false);
+  const reason = /not valid text, so it cannot be moved from here/;
+
+  it('offers no tick in the list and is left out of ticking every row', () => {
+    const onTickAll = vi.fn();
+    render(
+      <FileList
+        folder={{ ...entry('f', 1300, 4, true), children: [odd, plain] }}
+        tickedPaths={new Set()}
+        selectedPath={null}
+        onTick={vi.fn()}
+        onTickAll={onTickAll}
+        onZoom={vi.fn()}
+        onSelect={vi.fn()}
+        onReveal={vi.fn()}
+      />,
+    );
+    const tick = screen.getByRole('checkbox', { name: `Select ${odd.name}` });
+    expect((tick as HTMLInputElement).disabled).toBe(true);
+    expect(tick.getAttribute('title')).toMatch(reason);
+    expect((screen.getByRole('checkbox', { name: `Select ${plain.name}` }) as HTMLInputElement).disabled).toBe(false);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Select every row' }));
+    expect(onTickAll).toHaveBeenCalledWith([plain.path], true);
+  });
+
+  it('has no way to the Trash in its tile menu or the selection, and says why', () => {
+    const onTrash = vi.fn();
+    const { unmount } = render(
+      <TileMenu node={odd} x={10} y={10} onOpen={vi.fn()} onReveal={vi.fn()} onTrash={onTrash} onClose={vi.fn()} />,
+    );
+    const items = screen.getAllByRole('menuitem').map((m) => m.textContent);
+    expect(items.some((t) => /Trash/.test(t ?? ''))).toBe(false);
+    expect(screen.getByText(reason)).toBeTruthy();
+    unmount();
+
+    render(<SelectionFooter selected={odd} onReveal={vi.fn()} onRemove={vi.fn()} />);
+    const remove = screen.getByRole('button', { name: /Delete/ });
+    expect((remove as HTMLButtonElement).disabled).toBe(true);
+    expect(remove.getAttribute('title')).toMatch(reason);
   });
 });
