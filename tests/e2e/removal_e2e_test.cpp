@@ -1,0 +1,258 @@
+// Removals through the page's bridge in the real application, where a user's machine or another
+// program would make them go wrong: a full disk, another file system, items already in the Trash,
+// names that are not valid text, nested developer finds, a folder swapped while a bundle is
+// measured, and a Library folder that leads elsewhere. What must hold in each: exactly what was
+// confirmed moves, or nothing does, and the answer says which.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "e2e/harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zelvo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOut = std::string(ZELVO_BUILD_DIR) + "/e2e";
+
+bool exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint64_t allocated(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
+}
+
+// A tmpfs for the length of a test, taken away however the test ends.
+class Tmpfs {
+ public:
+  Tmpfs(const std::string& at, const std::string& size) : at_(at) {
+    ok_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) == 0;
+  }
+  ~Tmpfs() {
+    if (ok_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string at_;
+  bool ok_ = false;
+};
+
+// Fills the file system that holds `folder` to its last page; the filler goes with the mount.
+void fill(const std::string& folder) {
+  std::ofstream out(folder + "/filler", std::ios::binary);
+  const std::string chunk(4096, 'f');
+  while (out.write(chunk.data(), chunk.size()) && out.flush()) {
+  }
+}
+
+Json rejection(WebDriver& wd, const std::string& cmd, const Json& args) {
+  Json answer = call_in_page(wd, cmd, args);
+  EXPECT_TRUE(answer.contains("text")) << cmd << " " << args << " answered " << answer;
+  return answer.contains("text") ? answer["text"] : Json();
+}
+
+Json value(WebDriver& wd, const std::string& cmd, const Json& args) {
+  Json answer = call_in_page(wd, cmd, args);
+  EXPECT_TRUE(answer.contains("value")) << cmd << " " << args << " answered " << answer;
+  return answer.contains("value") ? answer["value"] : Json();
+}
+
+std::string plist(const std::string& id, const std::string& name) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>CFBundleIdentifier</key><string>" + id + "</string><key>CFBundleName</key><string>" + name +
+         "</string></dict></plist>\n";
+}
+
+TEST(RemovalE2E, TheTrashThroughThePage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the test's small file systems need the right to mount";
+  fs::create_directories(kOut);
+  testing::TempDir home;
+  const std::string data = home.mkdir("data");
+  const std::string volume = home.mkdir("Volume");
+  Tmpfs data_fs(data, "8m"), volume_fs(volume, "8m");
+  ASSERT_TRUE(data_fs.ok() && volume_fs.ok());
+  const std::string trash = data + "/Trash";
+  fs::create_directories(trash + "/files");
+  fs::create_directories(trash + "/info");
+
+  const std::string precious = data + "/precious.bin";
+  { std::ofstream(precious, std::ios::binary) << std::string(100 << 10, 'p'); }
+  const std::string clip = volume + "/clips/clip.mov";
+  fs::create_directories(volume + "/clips");
+  { std::ofstream(clip, std::ios::binary) << std::string(200 << 10, 'c'); }
+  // Two projects whose paths read alike once the bad byte is replaced, and a project beside the
+  // Go module cache whose folder only starts like it.
+  for (const std::string dir : {"code/col\xFFx", "code/col\xEF\xBF\xBDx"}) {
+    home.write(dir + "/package.json", "{}");
+    home.write(dir + "/node_modules/dep/index.js", std::string(20 << 10, 'j'));
+  }
+  home.write("go/pkg/mod/cache/m.zip", std::string(64 << 10, 'm'));
+  home.write("go/pkg/mod-tools/app/package.json", "{}");
+  home.write("go/pkg/mod-tools/app/node_modules/dep/index.js", std::string(64 << 10, 'j'));
+
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/removal-trash",
+                     {{"XDG_DATA_HOME", data}});
+  WebDriver& wd = *session.wd;
+  ASSERT_EQ(wait_in_page(wd, "return !!document.querySelector('aside.sidebar')"), true);
+
+  // A full disk: the restore record cannot be written, so nothing moves and the answer says why.
+  fill(data);
+  Json full = rejection(wd, "delete_to_trash", {{"paths", {precious}}});
+  fs::remove(data + "/filler");
+  EXPECT_EQ(full, "Failed to trash " + precious +
+                      ": Could not move to the Trash: the restore record cannot be written: No space left on device "
+                      "(os error 28)");
+  EXPECT_EQ(fs::file_size(precious), 100u << 10);
+  EXPECT_TRUE(fs::is_empty(trash + "/files"));
+  EXPECT_TRUE(fs::is_empty(trash + "/info"));
+  // With room again it moves, and its record names where it was.
+  const std::uint64_t precious_size = allocated(precious);
+  EXPECT_EQ(value(wd, "delete_to_trash", {{"paths", {precious}}}), precious_size);
+  EXPECT_NE(read_all(trash + "/info/precious.bin.trashinfo").find("\nPath=" + precious + "\n"), std::string::npos);
+
+  // Already in the Trash: refused, and its way back is kept.
+  EXPECT_EQ(rejection(wd, "delete_to_trash", {{"paths", {trash + "/files/precious.bin"}}}),
+            "Failed to trash " + trash + "/files/precious.bin: Could not move to the Trash: it is already in the Trash");
+  EXPECT_TRUE(exists(trash + "/files/precious.bin"));
+  EXPECT_TRUE(exists(trash + "/info/precious.bin.trashinfo"));
+
+  // Another file system: its own Trash, never a copy into the home one.
+  const std::uint64_t clip_size = allocated(clip);
+  EXPECT_EQ(value(wd, "delete_to_trash", {{"paths", {clip}}}), clip_size);
+  const std::string volume_trash = volume + "/.Trash-" + std::to_string(::getuid());
+  EXPECT_TRUE(exists(volume_trash + "/files/clip.mov"));
+  EXPECT_NE(read_all(volume_trash + "/info/clip.mov.trashinfo").find("\nPath=clips/clip.mov\n"), std::string::npos);
+  EXPECT_FALSE(exists(trash + "/files/clip.mov"));
+
+  // The developer report: the name that is not valid text is left out, so the item that is listed
+  // is the one that moves; the project beside the module cache is its own item; the root spelled
+  // through ".." finds nothing twice.
+  for (const std::string root : {std::string(), home / "code/.."}) {
+    Json report = value(wd, "scan_developer_junk", {{"root", root}});
+    std::vector<std::string> paths;
+    for (const auto& g : report["groups"]) {
+      for (const auto& i : g["items"]) paths.push_back(fs::weakly_canonical(i["path"].get<std::string>()));
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{home / "code/col\xEF\xBF\xBDx/node_modules", home / "go/pkg/mod",
+                                               home / "go/pkg/mod-tools/app/node_modules"}))
+        << root;
+  }
+  EXPECT_TRUE(value(wd, "delete_to_trash", {{"paths", {home / "code/col\xEF\xBF\xBDx/node_modules"}}}).is_number());
+  EXPECT_FALSE(exists(home / "code/col\xEF\xBF\xBDx/node_modules"));
+  EXPECT_TRUE(exists(home / "code/col\xFFx/node_modules/dep/index.js"));
+}
+
+// Swaps the bundle's parent folder for a link to a look-alike among the user's documents the
+// moment the bundle is first opened, as a hostile program would while the bundle is measured.
+class Swapper {
+ public:
+  Swapper(const std::string& bundle, const std::string& parent, const std::string& decoy_parent) {
+    fd_ = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(fd_, bundle.c_str(), IN_OPEN);
+    thread_ = std::thread([=, this] {
+      char buf[4096];
+      if (::read(fd_, buf, sizeof buf) <= 0) return;
+      present_ = exists(bundle);
+      fs::rename(parent, parent + ".old");
+      fs::create_directory_symlink(decoy_parent, parent);
+      swapped_ = true;
+    });
+  }
+  ~Swapper() {
+    ::close(fd_);
+    if (thread_.joinable()) thread_.join();
+  }
+  // Whether the swap came while the bundle was still in its folder.
+  bool swapped_in_time() {
+    if (thread_.joinable()) thread_.join();
+    return swapped_ && present_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::thread thread_;
+  std::atomic<bool> swapped_{false}, present_{false};
+};
+
+TEST(RemovalE2E, UninstallThroughThePage) {
+  fs::create_directories(kOut);
+  testing::TempDir home;
+  // The bundle holds enough files that measuring it takes a while, as a real one does.
+  const std::string tool = home.mkdir("Applications/Vendor/Tool.app");
+  home.write("Applications/Vendor/Tool.app/Contents/Info.plist", plist("com.vendor.tool", "Tool"));
+  for (int i = 0; i < 3000; ++i) home.write("Applications/Vendor/Tool.app/Contents/Resources/r" + std::to_string(i), "r");
+  const std::string decoy = home.write("Documents/Vendor/Tool.app/thesis.txt", "years of work");
+  const std::string cache = home.write("Library/Caches/com.vendor.tool/blob", std::string(64 << 10, 'c'));
+  // A support file whose name is not valid text, and Logs leading out of the Library.
+  const std::string odd = home.write("Library/LaunchAgents/com.vendor.tool.\xFF.plist", "agent");
+  home.write("outside/Logs/com.vendor.tool/log.txt", std::string(8 << 10, 'l'));
+  fs::create_directory_symlink(home / "outside/Logs", home / "Library/Logs");
+  // A bundle whose own name is not valid text.
+  const std::string bad = home.mkdir("Applications/Bad\xFF.app");
+  home.write("Applications/Bad\xFF.app/Contents/Info.plist", plist("com.vendor.bad", "Bad"));
+
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/removal-uninstall");
+  WebDriver& wd = *session.wd;
+  ASSERT_EQ(wait_in_page(wd, "return !!document.querySelector('aside.sidebar')"), true);
+
+  Json detail = value(wd, "application_detail", {{"path", tool}});
+  std::map<std::string, bool> offered;
+  for (const auto& r : detail["related"]) offered[r["path"]] = r["removable"];
+  const std::string logs = home / "Library/Logs/com.vendor.tool";
+  const std::string odd_text = home / "Library/LaunchAgents/com.vendor.tool.\xEF\xBF\xBD.plist";
+  EXPECT_EQ(offered, (std::map<std::string, bool>{{home / "Library/Caches/com.vendor.tool", true},
+                                                  {logs, false},
+                                                  {odd_text, false}}));
+  // What the detail does not offer, the uninstall refuses, and nothing moves.
+  EXPECT_EQ(rejection(wd, "uninstall_application", {{"appPath", tool}, {"relatedPaths", {logs}}}),
+            "Refusing to remove " + logs + ": it is outside the application and library folders.");
+  EXPECT_TRUE(exists(tool));
+
+  // The bundle whose name is not valid text: its listed path names nothing, so nothing is removed.
+  Json apps = value(wd, "list_applications", Json::object());
+  std::string bad_text;
+  for (const auto& a : apps) {
+    if (a["name"] == "Bad") bad_text = a["path"];
+  }
+  ASSERT_EQ(bad_text, home / "Applications/Bad\xEF\xBF\xBD.app");
+  EXPECT_EQ(rejection(wd, "uninstall_application", {{"appPath", bad_text}, {"relatedPaths", Json::array()}}),
+            "Nothing was removed: " + bad_text + " is no longer there.");
+  EXPECT_TRUE(exists(bad));
+
+  // The swap while the bundle is measured: the bundle that was checked goes, the look-alike stays.
+  const std::uint64_t freed = [&] {
+    Swapper swap(tool, home / "Applications/Vendor", home / "Documents/Vendor");
+    Json answer = value(wd, "uninstall_application",
+                        {{"appPath", tool}, {"relatedPaths", {home / "Library/Caches/com.vendor.tool"}}});
+    EXPECT_TRUE(swap.swapped_in_time()) << "the swap came too late to test anything";
+    return answer.is_number() ? answer.get<std::uint64_t>() : 0;
+  }();
+  EXPECT_GT(freed, 3000u * 512);
+  EXPECT_EQ(read_all(decoy), "years of work");
+  EXPECT_FALSE(exists(home / "Applications/Vendor.old/Tool.app"));
+  const std::string trash = home / ".local/share/Trash";
+  EXPECT_TRUE(exists(trash + "/files/Tool.app/Contents/Info.plist"));
+  EXPECT_FALSE(exists(trash + "/files/Tool.app/thesis.txt"));
+  EXPECT_FALSE(exists(cache));
+  EXPECT_TRUE(exists(odd));
+}
+
+}  // namespace
+}  // namespace zelvo::e2e
