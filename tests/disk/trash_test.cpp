@@ -1,5 +1,5 @@
 // Moving lists of items, against the tests' own Trash (support/test_trash.hpp). On macOS the moves
-// would go through the Finder to the user's real Trash, so these run where GIO is the backend.
+// would go through the Finder to the user's real Trash, so these run where our own mover is the backend.
 #include <gtest/gtest.h>
 
 #if !defined(__APPLE__)

@@ -1,4 +1,4 @@
-// The GIO backend against the tests' own Trash (support/test_trash.hpp).
+// The Trash mover against the tests' own Trash (support/test_trash.hpp).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mount.h>

@@ -1,6 +1,6 @@
 #pragma once
 // A freedesktop Trash of the tests' own, in a temporary folder on the fixtures' file system. Any
-// test binary that calls test_trash_folder() gets it: before main runs, GIO is made to take this
+// test binary that calls test_trash_folder() gets it: before main runs, GLib is made to take this
 // folder as the user's data folder (and a temporary home on the same file system), so no test
 // ever moves anything into the real Trash.
 #include <string>

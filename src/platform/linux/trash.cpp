@@ -49,8 +49,11 @@ std::optional<std::uint64_t> home_trash_mount() {
 
 // A folder of ours inside `parent`: made when missing (only the owner may enter it), never a link.
 Result<UniqueFd> own_folder(int parent, const char* name, bool check_owner) {
-  if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
   UniqueFd fd(::openat(parent, name, kOpenFolder));
+  if (!fd && errno == ENOENT) {
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
+    fd.reset(::openat(parent, name, kOpenFolder));
+  }
   if (!fd) return Error{os_error_text(errno)};
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return Error{os_error_text(errno)};
@@ -68,13 +71,16 @@ Result<TrashFolders> trash_in(int trash, std::string record_base) {
 
 Result<TrashFolders> home_trash() {
   const std::string path = home_trash_path();
-  // The data folder and the Trash are made as a file manager would, folder by folder.
-  std::string so_far;
-  for_each_component(path, [&](std::string_view piece) {
-    so_far.append("/").append(piece);
-    (void)::mkdir(so_far.c_str(), 0700);
-  });
   UniqueFd trash(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!trash && errno == ENOENT) {
+    // The data folder and the Trash are made as a file manager would, folder by folder.
+    std::string so_far;
+    for_each_component(path, [&](std::string_view piece) {
+      so_far.append("/").append(piece);
+      (void)::mkdir(so_far.c_str(), 0700);
+    });
+    trash.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
   if (!trash) return Error{"the Trash folder " + path + " cannot be opened: " + os_error_text(errno)};
   auto folders = trash_in(trash.get(), "");
   if (!folders) return Error{"the Trash folder " + path + " cannot be used: " + folders.error()};
@@ -123,7 +129,9 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes the whole record and flushes it to the disk; a record that is not complete there is
+// Writes the whole record and hands it to the disk before the item moves: once its writeback has
+// started, the file system's ordering keeps it ahead of the rename that follows (waiting for it
+// with fsync would cost a disk round trip per item). A record that cannot be written whole is
 // removed again. 0 when it is, else the error number, with `made` telling whether the record had
 // been created (EEXIST without it: the name is taken).
 int write_record(int info, const std::string& record_name, std::string_view record, bool& made) {
@@ -132,7 +140,7 @@ int write_record(int info, const std::string& record_name, std::string_view reco
   if (fd < 0) return errno;
   made = true;
   int err = 0;
-  if (!write_all(fd, record) || ::fsync(fd) != 0) err = errno;
+  if (!write_all(fd, record) || ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0) ::unlinkat(info, record_name.c_str(), 0);
   return err;

@@ -1,0 +1,108 @@
+// The Trash mover against `gio trash` on the same items: 1,000 small files, and one folder of
+// 100,000 files. Each run moves freshly made items into a Trash of the bench's own (its data
+// folder is set before GLib reads it), so nothing reaches the user's Trash.
+//   build/bench/trash_bench [FOLDER=/tmp] [RUNS=5]
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/trash.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+extern char** environ;
+
+namespace {
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+std::vector<std::string> small_files(const fs::path& at, int n) {
+  fs::create_directories(at);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(at / ("file-" + std::to_string(i) + ".txt"));
+    std::ofstream(out.back()) << "small";
+  }
+  return out;
+}
+
+std::string big_folder(const fs::path& at, int n) {
+  for (int d = 0; d < 100; ++d) {
+    const fs::path sub = at / ("d" + std::to_string(d));
+    fs::create_directories(sub);
+    for (int i = 0; i < n / 100; ++i) std::ofstream(sub / ("f" + std::to_string(i))) << "x";
+  }
+  return at;
+}
+
+bool gio_trash(const std::vector<std::string>& paths) {
+  std::vector<char*> argv = {const_cast<char*>("gio"), const_cast<char*>("trash")};
+  for (const auto& p : paths) argv.push_back(const_cast<char*>(p.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (::posix_spawnp(&pid, "gio", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ours(const std::vector<std::string>& paths) {
+  for (const auto& p : paths) {
+    if (!zelvo::move_to_trash(p)) return false;
+  }
+  return true;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path base = fs::path(argc > 1 ? argv[1] : "/tmp") / ("zelvo-trash-bench-" + std::to_string(::getpid()));
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  fs::create_directories(base / "data");
+  ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+
+  struct Shape {
+    const char* name;
+    std::vector<double> ours, gio;
+  } shapes[] = {{"1000 small files", {}, {}}, {"one folder of 100000 files", {}, {}}};
+  for (int r = 0; r < runs; ++r) {
+    for (int who = 0; who < 2; ++who) {  // interleaved: ours, then gio, each run
+      const fs::path at = base / ("run" + std::to_string(r) + (who == 0 ? "-ours" : "-gio"));
+      const auto files = small_files(at / "small", 1000);
+      const std::vector<std::string> folder = {big_folder(at / "big", 100000)};
+      auto t = Clock::now();
+      const bool ok1 = who == 0 ? ours(files) : gio_trash(files);
+      (who == 0 ? shapes[0].ours : shapes[0].gio).push_back(ms_since(t));
+      t = Clock::now();
+      const bool ok2 = who == 0 ? ours(folder) : gio_trash(folder);
+      (who == 0 ? shapes[1].ours : shapes[1].gio).push_back(ms_since(t));
+      if (!ok1 || !ok2) {
+        std::fprintf(stderr, "a move failed (%s)\n", who == 0 ? "ours" : "gio trash");
+        fs::remove_all(base);
+        return 1;
+      }
+    }
+  }
+  std::printf("%-28s %12s %12s %10s\n", "items", "ours_ms", "gio_ms", "ours/gio");
+  for (const auto& s : shapes) {
+    const double o = median(s.ours), g = median(s.gio);
+    std::printf("%-28s %12.1f %12.1f %10.2f\n", s.name, o, g, o / g);
+  }
+  fs::remove_all(base);
+  return 0;
+}
