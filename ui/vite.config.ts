@@ -1,4 +1,5 @@
 import { readFileSync } from 'node:fs';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 // The product's version, from the repository's one VERSION file (the native side reads it too).
@@ -11,15 +12,35 @@ const issueTracker = process.env.ZELVO_ISSUE_TRACKER_ADDRESS || 'https://issues.
 // Dates in the page tests are written in a pinned time zone.
 process.env.TZ = 'UTC';
 
+// `npm run dev`: the page for a development build of the application (ZELVO_DEV_SERVER), which
+// expects it exactly here.
+const devServer = { host: '127.0.0.1', port: 1420 };
+
+// The entry document's policy admits the page's own files only. The development server's client
+// also puts the styles in <style> elements and keeps a WebSocket to the server for hot reload: the
+// policy it serves allows those two, of the server's own origin only. Neither directive is in the
+// document's policy (a repeated directive would be ignored).
+function devServerPolicy(): Plugin {
+  const extra = `; style-src 'self' 'unsafe-inline'; connect-src 'self' ws://${devServer.host}:${devServer.port}`;
+  return {
+    name: 'zelvo-dev-server-policy',
+    apply: 'serve',
+    transformIndexHtml(html) {
+      const policy = /(<meta http-equiv="Content-Security-Policy" content="[^"]*)"/;
+      if (!policy.test(html)) throw new Error('index.html carries no content-security policy');
+      return html.replace(policy, `$1${extra}"`);
+    },
+  };
+}
+
 export default defineConfig({
+  plugins: [devServerPolicy()],
   // Relative asset paths keep the page working wherever the shell serves it from.
   base: './',
   oxc: { jsx: { runtime: 'automatic' } },
   define: { __ZELVO_VERSION__: JSON.stringify(version), __ZELVO_ISSUE_TRACKER__: JSON.stringify(issueTracker) },
   build: { outDir: 'dist', emptyOutDir: true },
-  // `npm run dev`: the page for a development build of the application (ZELVO_DEV_SERVER), which
-  // expects it exactly here.
-  server: { host: '127.0.0.1', port: 1420, strictPort: true },
+  server: { ...devServer, strictPort: true },
   test: {
     projects: [
       {

@@ -8,6 +8,7 @@
 
 #include "platform/hex.hpp"
 #include "platform/text.hpp"
+#include "shell/page_policy.hpp"
 
 namespace zelvo {
 namespace {
@@ -193,6 +194,14 @@ PageResponse serve_page(const PageTable& table, std::string_view url) {
 
 PageResponse asset_not_found(std::string_view path) {
   return {500, "text/plain", "asset not found: " + std::string(path)};
+}
+
+std::vector<std::pair<std::string_view, std::string>> response_headers(const PageResponse& response) {
+  return {{"Content-Type", response.content_type},
+          {"Access-Control-Allow-Origin", std::string(kEmbeddedPageOrigin)},
+          // On every answer, not only the entry document's: a page file opened as a document
+          // gets it too, and it holds from the first byte.
+          {"Content-Security-Policy", std::string(kPagePolicy)}};
 }
 
 }  // namespace zelvo

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zelvo {
 
@@ -55,5 +57,8 @@ PageResponse serve_page(const PageTable& table, std::string_view url);
 
 // The answer for a file that cannot be served.
 PageResponse asset_not_found(std::string_view path);
+
+// The headers an answer is sent with, the page's content-security policy among them.
+std::vector<std::pair<std::string_view, std::string>> response_headers(const PageResponse& response);
 
 }  // namespace zelvo

@@ -29,8 +29,9 @@ void ShellWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
       webkit_uri_scheme_response_set_status(answer, response->status, nullptr);
       webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
       SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-      soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
-      soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kEmbeddedPageOrigin).c_str());
+      for (const auto& [name, value] : response_headers(*response)) {
+        soup_message_headers_append(headers, std::string(name).c_str(), value.c_str());
+      }
       webkit_uri_scheme_response_set_http_headers(answer, headers);
       webkit_uri_scheme_request_finish_with_response(request, answer);
       g_object_unref(answer);

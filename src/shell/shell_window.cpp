@@ -175,8 +175,7 @@ void ShellWindow::start() {
   install_shortcuts();
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  std::string start = context_.page_origin + "/" + context_.window.start_page;
-  webkit_web_view_load_uri(view_, start.c_str());
+  load_page();
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }

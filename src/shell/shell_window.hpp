@@ -1,8 +1,9 @@
 #pragma once
 // The one window of the shell and what hangs on it: the page's scheme (page_scheme.cpp), the
 // command bridge (bridge.cpp), the facilities and dialogs (facilities.cpp), the origin lock
-// (origin_lock.cpp), and the window and web view themselves (shell_window.cpp). Internal to the
-// shell; lives as long as the process.
+// (origin_lock.cpp), the content filter and the page's first load (load_guard.cpp), and the
+// window and web view themselves (shell_window.cpp). Internal to the shell; lives as long as the
+// process.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -34,6 +35,8 @@ class ShellWindow {
 #endif
 
   WebKitWebView* make_view(WebKitWebContext* context);
+  // Loads the start page once the content filter is in the view.
+  void load_page();
   void install_shortcuts();
   void dispatch(Call call);
   void facility(Call call);

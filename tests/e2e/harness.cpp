@@ -377,10 +377,12 @@ void write_fixture_home(const testing::TempDir& home) {
 }
 
 namespace {
-// Polls `probe` (a function body) in the page until it gives a truthy value, for at most 10 s.
-constexpr const char* kUntil = R"JS(
-const [body, done] = arguments;
-const probe = new Function(body);
+// Polls the probe in the page until it gives a truthy value, for at most 10 s. The probe is part
+// of the script's own text: the page's policy refuses strings evaluated as code.
+std::string until_script(const std::string& body) {
+  return "const probe = function () {\n" + body + R"JS(
+};
+const done = arguments[0];
 const end = Date.now() + 10000;
 (function poll() {
   let got;
@@ -389,13 +391,15 @@ const end = Date.now() + 10000;
   else setTimeout(poll, 100);
 })();
 )JS";
+}
 }  // namespace
 
 Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds deadline) {
   auto end = std::chrono::steady_clock::now() + deadline;
+  const std::string script = until_script(body);
   Json got;
   do {
-    got = wd.execute_async(kUntil, {body});
+    got = wd.execute_async(script);
     if (!got.is_null() && got != false) return got;
   } while (std::chrono::steady_clock::now() < end);
   return got;
