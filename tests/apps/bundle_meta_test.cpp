@@ -208,6 +208,8 @@ TEST(PlistReader, EveryFormHasTheSameCapsOnNestingAndOnObjectsAsExpanded) {
   const Case cases[] = {
       {kPlistMaxDepth - 1, 1, true},   // 128 containers with the top dictionary
       {kPlistMaxDepth, 1, false},      // 129
+      {kPlistMaxDepth - 1, 0, true},
+      {kPlistMaxDepth, 0, false},
       {1, kPlistMaxObjects - 5, true}, // exactly the cap
       {1, kPlistMaxObjects - 4, false},
   };
@@ -238,6 +240,11 @@ TEST(ReadMeta, CraftedNestingSharingAndCyclesReadAsNoMetadata) {
                    for (int d = 0; d < 400000; ++d) b.array({b.next() + 1});
                    b.boolean(true);
                  })});
+  // Deep, though within the object cap: only the nesting stops it.
+  bad.push_back({"binary nested just within the object cap", binary_wrapped([](testing::BinaryList& b) {
+                   for (std::size_t d = 0; d + 10 < kPlistMaxObjects; ++d) b.array({b.next() + 1});
+                   b.boolean(true);
+                 })});
   // Arrays each holding the next one twice: 2^(n+1) objects as expanded from a few hundred bytes.
   for (int n : {17, 40}) {
     bad.push_back({"binary fan " + std::to_string(n), binary_wrapped([n](testing::BinaryList& b) {
@@ -245,6 +252,11 @@ TEST(ReadMeta, CraftedNestingSharingAndCyclesReadAsNoMetadata) {
                      b.boolean(true);
                    })});
   }
+  // One string of 1 MiB at twenty places: libplist copies it at each.
+  bad.push_back({"binary string shared twenty times", binary_wrapped([](testing::BinaryList& b) {
+                   b.array(std::vector<std::size_t>(20, 5));
+                   b.string(std::string(1 << 20, 's'));
+                 })});
   bad.push_back({"binary cycle", binary_wrapped([](testing::BinaryList& b) { b.array({5}), b.array({4}); })});
   bad.push_back({"binary cycle through the top", binary_wrapped([](testing::BinaryList& b) { b.array({0}); })});
   // 250,000 closed nested arrays: libplist freed them by recursion. A processing instruction
@@ -350,9 +362,9 @@ TEST(PlistReader, ARepeatedKeyKeepsItsFirstValueInEveryForm) {
     EXPECT_EQ(keys, (std::vector<std::string>{"CFBundleName", "x", "CFBundleIdentifier"}));
     EXPECT_EQ(p->string("CFBundleName"), "First");
     EXPECT_EQ(p->string("CFBundleIdentifier"), "com.vendor.after");
-    ASSERT_TRUE(p->find("x"));
-    ASSERT_EQ(p->find("x")->members.size(), 1u);
-    EXPECT_EQ(p->find("x")->string("a"), "1");
+    const PlistValue* x = p->find("x");
+    EXPECT_EQ(x ? x->members.size() : 0u, 1u);
+    EXPECT_EQ(x ? x->string("a") : std::nullopt, "1");
   }
 }
 
