@@ -269,7 +269,7 @@ std::uint64_t big_endian(std::string_view b, std::size_t at, std::size_t n) {
 // every reference too.
 bool binary_structure_fits(std::string_view b, std::size_t table, std::uint64_t objects, std::size_t ref_size,
                            std::uint64_t top, const auto& object_at, const auto& count_at) {
-  // Four times the Info.plist cap: lists of that size hold no more, read once.
+  // Four times the largest Info.plist read, which written out once holds no more than its size.
   constexpr std::uint64_t kMaxBytes = std::uint64_t{16} << 20;
   enum : std::uint8_t { unseen, visiting, done };
   struct Measure {
