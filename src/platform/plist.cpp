@@ -5,12 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/fd.hpp"
 #include "platform/hex.hpp"
+#include "platform/text.hpp"
 
 namespace zelvo {
 namespace {
@@ -19,50 +24,234 @@ using Kind = PlistValue::Kind;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// libplist saturates or wraps integers it cannot hold and recurses without a bound. Before it
-// sees an XML text, integers outside the signed 64-bit range become empty data (a type no lookup
-// of an integer accepts) and nesting beyond the limit refuses the whole text. Comments and CDATA
-// sections are copied as they are.
-std::optional<std::string> xml_checked(std::string_view in) {
+// Character data as libplist reads it, for telling keys apart: the five named entities and
+// character references. Any other entity is kept as written; libplist refuses the list for it.
+std::string xml_text(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  int depth = 0;
-  std::size_t i = 0;
-  auto copy_through = [&](std::string_view end) {
-    const std::size_t stop = in.find(end, i);
-    const std::size_t to = stop == std::string_view::npos ? in.size() : stop + end.size();
-    out.append(in.substr(i, to - i));
-    i = to;
-  };
-  while (i < in.size()) {
-    const std::string_view rest = in.substr(i);
-    if (rest.front() != '<') {
-      out.push_back(rest.front());
-      ++i;
-    } else if (rest.starts_with("<!--")) {
-      copy_through("-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      copy_through("]]>");
-    } else if (rest.starts_with("<integer>")) {
-      const std::size_t close = rest.find("</integer>");
-      if (close == std::string_view::npos) return std::nullopt;
-      bool malformed = false;
-      if (plist_integer(rest.substr(9, close - 9), malformed)) {
-        out.append(rest.substr(0, close + 10));
-      } else {
-        out.append("<data></data>");
+  for (std::size_t i = 0; i < in.size();) {
+    const std::size_t semi = in[i] == '&' ? in.find(';', i) : std::string_view::npos;
+    if (semi == std::string_view::npos) {
+      out.push_back(in[i++]);
+      continue;
+    }
+    const std::string_view ref = in.substr(i + 1, semi - i - 1);
+    static constexpr std::pair<std::string_view, char> named[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    bool known = false;
+    for (const auto& [n, c] : named) {
+      if (ref == n) {
+        out.push_back(c);
+        known = true;
       }
-      i += close + 10;
+    }
+    if (!known && ref.size() > 1 && ref[0] == '#') {
+      const bool hex = ref[1] == 'x' || ref[1] == 'X';
+      const std::string_view digits = ref.substr(hex ? 2 : 1);
+      std::uint32_t cp = 0;
+      bool ok = !digits.empty() && digits.size() <= 8;
+      for (char c : digits) {
+        const int d = hex_digit(c);
+        ok = ok && d >= 0 && d < (hex ? 16 : 10);
+        if (ok) cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+      }
+      if (ok) {
+        append_utf8(out, cp);
+        known = true;
+      }
+    }
+    if (!known) out.append(in.substr(i, semi + 1 - i));
+    i = semi + 1;
+  }
+  return out;
+}
+
+// What libplist reads of an XML text, rebuilt from our own reading of it: bare tags and character
+// data only, with comments, processing instructions and declarations left out and CDATA sections
+// written as escaped text. libplist thus sees no construct it could read otherwise than we do, so
+// the structure counted here is the one it builds: at most kPlistMaxDepth arrays and dictionaries
+// deep, at most kPlistMaxObjects elements. libplist keeps the last of a repeated key, so every
+// later one is left out with its value. Integers outside the signed 64-bit range become empty data
+// (a type no lookup of an integer accepts): libplist would saturate or wrap them.
+std::optional<std::string> xml_checked(std::string_view in) {
+  enum class Tag { plist, container, key, integer, leaf };
+  auto tag_of = [](std::string_view name) -> std::optional<Tag> {
+    if (name == "plist") return Tag::plist;
+    if (name == "dict" || name == "array") return Tag::container;
+    if (name == "key") return Tag::key;
+    if (name == "integer") return Tag::integer;
+    for (std::string_view leaf : {"string", "real", "true", "false", "date", "data"}) {
+      if (name == leaf) return Tag::leaf;
+    }
+    return std::nullopt;
+  };
+  struct Open {
+    std::string_view name;
+    std::size_t at;  // where its start tag is in `out`
+    std::unordered_set<std::string> keys;  // a dictionary's keys so far
+    bool drop_next = false;                // the value after a repeated key goes too
+  };
+  std::string out;
+  out.reserve(in.size());
+  std::vector<Open> open;
+  std::size_t leaf_at = std::string::npos, leaf_content = 0;  // an open element that holds text
+  std::string_view leaf_name;
+  Tag leaf_tag = Tag::leaf;
+  int depth = 0;
+  std::size_t objects = 0;
+
+  // A child of a dictionary is complete: dropped when it is the value of a repeated key.
+  auto completed = [&](std::size_t at) {
+    if (open.empty() || open.back().name != "dict" || !open.back().drop_next) return;
+    out.resize(at);
+    open.back().drop_next = false;
+  };
+  auto skip_to = [&](std::size_t& i, std::string_view end) {
+    const std::size_t stop = in.find(end, i);
+    if (stop == std::string_view::npos) return false;
+    i = stop + end.size();
+    return true;
+  };
+
+  std::size_t i = 0;
+  while (i < in.size()) {
+    if (in[i] != '<') {
+      const std::size_t next = std::min(in.find('<', i), in.size());
+      out.append(in.substr(i, next - i));
+      i = next;
+      continue;
+    }
+    const std::string_view rest = in.substr(i);
+    if (rest.starts_with("<!--")) {
+      i += 4;
+      if (!skip_to(i, "-->")) return std::nullopt;
+    } else if (rest.starts_with("<?")) {
+      i += 2;
+      if (!skip_to(i, "?>")) return std::nullopt;
+    } else if (rest.starts_with("<![CDATA[")) {
+      const std::size_t start = i + 9;
+      i = start;
+      if (!skip_to(i, "]]>")) return std::nullopt;
+      for (char c : in.substr(start, i - 3 - start)) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out.push_back(c);
+      }
+    } else if (rest.starts_with("<!")) {
+      // A document type declaration, with quoted texts and an internal subset that may hold '>'.
+      char quote = 0;
+      int brackets = 0;
+      std::size_t k = i + 2;
+      for (; k < in.size(); ++k) {
+        const char c = in[k];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '[') {
+          ++brackets;
+        } else if (c == ']') {
+          --brackets;
+        } else if (c == '>' && brackets <= 0) {
+          break;
+        }
+      }
+      if (k == in.size()) return std::nullopt;
+      i = k + 1;
     } else {
-      const bool opens = (rest.starts_with("<dict") || rest.starts_with("<array")) &&
-                         rest.size() > 5 && rest.find('>') != std::string_view::npos &&
-                         rest[rest.find('>') - 1] != '/';
-      if (opens && ++depth > kPlistMaxDepth) return std::nullopt;
-      if (rest.starts_with("</dict") || rest.starts_with("</array")) --depth;
-      out.push_back('<');
-      ++i;
+      // A start or end tag; attributes are read past (a quoted value may hold '>') and left out.
+      const bool closing = rest.starts_with("</");
+      std::size_t k = i + (closing ? 2 : 1);
+      const std::size_t name_start = k;
+      while (k < in.size() && !is_space(in[k]) && in[k] != '/' && in[k] != '>') ++k;
+      std::string_view name = in.substr(name_start, k - name_start);
+      char quote = 0;
+      for (; k < in.size(); ++k) {
+        if (quote) {
+          if (in[k] == quote) quote = 0;
+        } else if (in[k] == '"' || in[k] == '\'') {
+          if (closing) return std::nullopt;
+          quote = in[k];
+        } else if (in[k] == '>') {
+          break;
+        }
+      }
+      if (k == in.size() || name.empty()) return std::nullopt;
+      const bool empty = !closing && in[k - 1] == '/';
+      if (closing && in.substr(name_start + name.size(), k - name_start - name.size()).find_first_not_of(" \t\r\n") !=
+                         std::string_view::npos) {
+        return std::nullopt;
+      }
+      i = k + 1;
+      const auto tag = tag_of(name);
+      if (!tag) return std::nullopt;
+
+      if (closing) {
+        if (leaf_at != std::string::npos) {
+          if (name != leaf_name) return std::nullopt;
+          const std::string_view text = std::string_view(out).substr(leaf_content);
+          if (leaf_tag == Tag::key) {
+            if (!open.empty() && open.back().name == "dict" && !open.back().drop_next &&
+                !open.back().keys.insert(xml_text(text)).second) {
+              out.resize(leaf_at);
+              open.back().drop_next = true;
+              leaf_at = std::string::npos;
+              continue;
+            }
+          } else if (bool malformed = false; leaf_tag == Tag::integer && !plist_integer(text, malformed)) {
+            out.resize(leaf_at);
+            out += "<data>";
+            name = "data";
+          }
+          out += "</";
+          out += name;
+          out += '>';
+          const std::size_t at = leaf_at;
+          leaf_at = std::string::npos;
+          completed(at);
+          continue;
+        }
+        if (open.empty() || open.back().name != name) return std::nullopt;
+        const std::size_t at = open.back().at;
+        if (*tag == Tag::container) --depth;
+        open.pop_back();
+        out += "</";
+        out += name;
+        out += '>';
+        completed(at);
+        continue;
+      }
+
+      // Nothing opens inside an element that holds text, and a plist element only at the top.
+      if (leaf_at != std::string::npos) return std::nullopt;
+      if (*tag == Tag::plist ? !open.empty() : ++objects > kPlistMaxObjects) return std::nullopt;
+      const std::size_t at = out.size();
+      out += '<';
+      out += name;
+      out += empty ? "/>" : ">";
+      if (empty) {
+        if (*tag == Tag::key && !open.empty() && open.back().name == "dict" && !open.back().drop_next &&
+            !open.back().keys.insert(std::string()).second) {
+          out.resize(at);
+          open.back().drop_next = true;
+          continue;
+        }
+        completed(at);
+        continue;
+      }
+      if (*tag == Tag::plist || *tag == Tag::container) {
+        if (*tag == Tag::container && ++depth > kPlistMaxDepth) return std::nullopt;
+        open.push_back({name, at, {}, false});
+      } else {
+        leaf_at = at;
+        leaf_content = out.size();
+        leaf_name = name;
+        leaf_tag = *tag;
+      }
     }
   }
+  if (!open.empty() || leaf_at != std::string::npos) return std::nullopt;
   return out;
 }
 
@@ -70,6 +259,88 @@ std::uint64_t big_endian(std::string_view b, std::size_t at, std::size_t n) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
   return v;
+}
+
+// What libplist builds from a binary list is measured before it sees it: walked from the top
+// object without recursion, each object measured once and its size and depth remembered, so a
+// reference reached many times costs one look; a reference back into the path is a cycle. The
+// sizes saturate: the walk stops as soon as one passes its cap. Besides the object count, the
+// bytes of strings and data are counted as expanded, since libplist copies a shared string at
+// every reference too.
+bool binary_structure_fits(std::string_view b, std::size_t table, std::uint64_t objects, std::size_t ref_size,
+                           std::uint64_t top, const auto& object_at, const auto& count_at) {
+  // Four times the largest Info.plist read, which written out once holds no more than its size.
+  constexpr std::uint64_t kMaxBytes = std::uint64_t{16} << 20;
+  enum : std::uint8_t { unseen, visiting, done };
+  struct Measure {
+    std::uint32_t objects = 0;
+    std::uint32_t bytes = 0;
+    std::uint8_t height = 0;  // containers from this one down, itself included
+    std::uint8_t state = unseen;
+  };
+  struct Frame {
+    std::size_t index, refs_at;
+    std::uint64_t refs, next = 0, objects = 1, bytes = 0;
+    unsigned height = 0;
+  };
+  if (top >= objects) return false;
+  std::vector<Measure> seen(static_cast<std::size_t>(objects));
+  std::vector<Frame> path;
+  auto add = [&](Frame& parent, std::uint64_t count, std::uint64_t size, unsigned height) {
+    parent.objects += count;
+    parent.bytes += size;
+    parent.height = std::max(parent.height, height + 1);
+    return parent.objects <= kPlistMaxObjects && parent.bytes <= kMaxBytes;
+  };
+  // Takes the object at `index` into the walk: counted at once when it was measured before,
+  // entered otherwise.
+  auto reach = [&](std::uint64_t index) {
+    if (index >= objects) return false;
+    Measure& m = seen[static_cast<std::size_t>(index)];
+    if (m.state == visiting) return false;
+    const std::size_t depth = path.size();  // containers above it
+    if (m.state == done) return depth + m.height <= kPlistMaxDepth && add(path.back(), m.objects, m.bytes, m.height);
+    auto off = object_at(index);
+    if (!off) return false;
+    const unsigned kind = static_cast<unsigned char>(b[*off]) >> 4;
+    Frame f{static_cast<std::size_t>(index), 0, 0};
+    if (kind >= 0x4 && kind <= 0xD && kind != 0x8 && kind != 0x9) {
+      std::size_t body = 0;
+      auto count = count_at(*off, body);
+      if (!count) return false;
+      if (kind >= 0xA) {
+        // Arrays, sets and dictionaries: references follow, two for each member of a dictionary.
+        const std::uint64_t per = kind == 0xD ? 2 : 1;
+        if (depth >= kPlistMaxDepth || *count > (table - body) / ref_size / per) return false;
+        f.refs = *count * per;
+        f.refs_at = body;
+        f.height = 1;
+      } else {
+        // Data and strings; a UTF-16 unit may take three bytes in UTF-8.
+        f.bytes = std::min<std::uint64_t>(*count, kMaxBytes + 1) * (kind == 0x6 ? 3 : 1);
+      }
+    }
+    m.state = visiting;
+    path.push_back(f);
+    return true;
+  };
+  if (!reach(top)) return false;
+  while (!path.empty()) {
+    Frame& f = path.back();
+    if (f.next < f.refs) {
+      const std::uint64_t ref = big_endian(b, static_cast<std::size_t>(f.refs_at + f.next * ref_size), ref_size);
+      ++f.next;
+      if (!reach(ref)) return false;
+      continue;
+    }
+    const Frame finished = f;
+    path.pop_back();
+    if (finished.objects > kPlistMaxObjects || finished.bytes > kMaxBytes) return false;
+    seen[finished.index] = {static_cast<std::uint32_t>(finished.objects), static_cast<std::uint32_t>(finished.bytes),
+                            static_cast<std::uint8_t>(finished.height), done};
+    if (!path.empty() && !add(path.back(), finished.objects, finished.bytes, finished.height)) return false;
+  }
+  return true;
 }
 
 // Two things libplist gets wrong are settled before it sees a binary list, every object found
@@ -88,6 +359,9 @@ std::optional<std::string> binary_checked(std::string_view in) {
   const std::uint64_t table = big_endian(b, trailer + 24, 8);
   if (offset_size < 1 || offset_size > 8 || ref_size < 1 || ref_size > 8) return std::nullopt;
   if (table >= trailer || objects > (trailer - table) / offset_size) return std::nullopt;
+  // A writer stores an object once however often it is referred to, so a table longer than the
+  // cap holds objects nothing reaches, or more than may be built.
+  if (objects > kPlistMaxObjects) return std::nullopt;
   auto object_at = [&](std::uint64_t ref) -> std::optional<std::size_t> {
     if (ref >= objects) return std::nullopt;
     const std::uint64_t off = big_endian(b, static_cast<std::size_t>(table + ref * offset_size), offset_size);
@@ -141,6 +415,9 @@ std::optional<std::string> binary_checked(std::string_view in) {
         if (chars[c] == 0 && (unit == 1 || chars[c + 1] == 0)) return std::nullopt;
       }
     }
+  }
+  if (!binary_structure_fits(b, table, objects, ref_size, big_endian(b, trailer + 16, 8), object_at, count_at)) {
+    return std::nullopt;
   }
   return copy;
 }
@@ -196,11 +473,18 @@ bool convert(plist_t node, PlistValue& out, int depth) {
       out.kind = Kind::array;
       const std::uint32_t n = plist_array_get_size(node);
       out.items.resize(n);
-      for (std::uint32_t k = 0; k < n; ++k) {
-        plist_t item = plist_array_get_item(node, k);
-        if (!item || !convert(item, out.items[k], depth + 1)) return false;
+      // Walked, not indexed: libplist finds an item of a binary list's array by counting to it.
+      plist_array_iter it = nullptr;
+      plist_array_new_iter(node, &it);
+      if (!it) return n == 0;
+      bool ok = true;
+      for (std::uint32_t k = 0; ok && k < n; ++k) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, it, &item);
+        ok = item && convert(item, out.items[k], depth + 1);
       }
-      return true;
+      std::free(it);
+      return ok;
     }
     case PLIST_DICT: {
       out.kind = Kind::dict;
@@ -208,6 +492,7 @@ bool convert(plist_t node, PlistValue& out, int depth) {
       plist_dict_new_iter(node, &it);
       if (!it) return true;
       bool ok = true;
+      std::unordered_set<std::string> keys;  // libplist keeps every member of a binary dictionary
       for (;;) {
         char* key = nullptr;
         plist_t value = nullptr;
@@ -215,6 +500,10 @@ bool convert(plist_t node, PlistValue& out, int depth) {
         if (!value) {
           std::free(key);
           break;
+        }
+        if (key && !keys.insert(key).second) {
+          std::free(key);
+          continue;
         }
         PlistValue v;
         ok = key && convert(value, v, depth + 1);
@@ -239,8 +528,32 @@ std::optional<PlistValue> from_libplist(plist_t root) {
   return value;
 }
 
+// The text after a UTF-16 mark as UTF-8: at most half as long again, as each unit gives at most
+// three bytes and a pair four.
+std::string utf8_of_utf16(std::string_view in, bool big_endian_units) {
+  std::string out;
+  out.reserve(in.size() / 2 * 3);
+  auto unit = [&](std::size_t at) -> char32_t {
+    const auto a = static_cast<unsigned char>(in[at]), b = static_cast<unsigned char>(in[at + 1]);
+    return big_endian_units ? a << 8 | b : b << 8 | a;
+  };
+  std::size_t i = 0;
+  for (; i + 1 < in.size(); i += 2) {
+    char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < in.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    append_utf8(out, u);  // an unpaired surrogate becomes U+FFFD there
+  }
+  if (i < in.size()) append_utf8(out, 0xFFFD);
+  return out;
+}
+
 bool looks_like_xml(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   while (!bytes.empty() && is_space(bytes.front())) bytes.remove_prefix(1);
   return bytes.starts_with("<?xml") || bytes.starts_with("<!DOCTYPE") || bytes.starts_with("<plist") ||
          bytes.starts_with("<!--");
@@ -310,6 +623,14 @@ std::optional<PlistValue> parse_plist(std::string_view bytes) {
     plist_t root = nullptr;
     plist_from_bin(checked->data(), static_cast<std::uint32_t>(checked->size()), &root);
     return from_libplist(root);
+  }
+  std::string decoded;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    decoded = utf8_of_utf16(bytes.substr(2), bytes[0] == '\xFE');
+    if (decoded.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    bytes = decoded;
+  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+    bytes.remove_prefix(3);
   }
   if (looks_like_xml(bytes)) {
     auto checked = xml_checked(bytes);

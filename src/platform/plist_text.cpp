@@ -1,8 +1,11 @@
 // The old text form of property lists, read by hand: no library on this system reads it.
 #include <charconv>
+#include <string>
+#include <unordered_set>
 
 #include "platform/hex.hpp"
 #include "platform/plist.hpp"
+#include "platform/text.hpp"
 
 namespace zelvo {
 namespace {
@@ -12,20 +15,6 @@ using Kind = PlistValue::Kind;
 bool unquoted_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
          c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate is no character
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 class TextReader {
@@ -42,6 +31,7 @@ class TextReader {
       // A file of bare "key = value;" pairs is a dictionary without its braces.
       if (top.kind != Kind::string || !at('=')) return std::nullopt;
       pos_ = 0;
+      objects_ = 0;
       if (in_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
       PlistValue dict;
       dict.kind = Kind::dict;
@@ -72,9 +62,11 @@ class TextReader {
     }
   }
 
+  // Every value counts, keys too, so that no text builds more than the XML form may.
   bool value(PlistValue& out, int depth) {
-    if (depth > kPlistMaxDepth || pos_ >= in_.size()) return false;
+    if (depth > kPlistMaxDepth || pos_ >= in_.size() || ++objects_ > kPlistMaxObjects) return false;
     const char c = in_[pos_];
+    if ((c == '{' || c == '(') && depth >= kPlistMaxDepth) return false;
     if (c == '{') {
       ++pos_;
       out.kind = Kind::dict;
@@ -99,6 +91,7 @@ class TextReader {
 
   // "key = value;" pairs up to `closing`, or to the end of the text when it is 0.
   bool members(PlistValue& out, int depth, char closing) {
+    std::unordered_set<std::string> seen;
     for (;;) {
       skip();
       if (closing ? at(closing) : pos_ == in_.size()) {
@@ -116,7 +109,7 @@ class TextReader {
       skip();
       if (!at(';')) return false;
       ++pos_;
-      out.members.push_back({std::move(key.bytes), std::move(v)});
+      if (seen.insert(key.bytes).second) out.members.push_back({std::move(key.bytes), std::move(v)});
     }
   }
 
@@ -257,6 +250,7 @@ class TextReader {
 
   std::string_view in_;
   std::size_t pos_ = 0;
+  std::size_t objects_ = 0;
 };
 
 }  // namespace

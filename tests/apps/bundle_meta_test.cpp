@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "apps/bundle_meta.hpp"
 #include "plist_fixture.hpp"
 #include "platform/file_time.hpp"
@@ -121,6 +126,13 @@ TEST(ReadMeta, OnlyARegularFileUnderTheCapIsRead) {
   EXPECT_EQ(read_meta(testing::make_bundle(t, "Large.app", padded)).name, "Large");
   const std::string over = xml.substr(0, xml.size() - 9) + std::string(kInfoPlistCap + 1, ' ') + "</plist>\n";
   EXPECT_EQ(read_meta(testing::make_bundle(t, "Over.app", over)).name, "Over");
+  // A file of exactly the cap is read, one byte more is not; the name tells which happened.
+  const std::string named = testing::xml_plist({str("CFBundleName", "Inside")});
+  const std::string at_cap = named.substr(0, named.size() - 9) +
+                             std::string(kInfoPlistCap - named.size(), ' ') + "</plist>\n";
+  ASSERT_EQ(at_cap.size(), kInfoPlistCap);
+  EXPECT_EQ(read_meta(testing::make_bundle(t, "AtCap.app", at_cap)).name, "Inside");
+  EXPECT_EQ(read_meta(testing::make_bundle(t, "PastCap.app", at_cap + " ")).name, "PastCap");
 
   t.mkdir("Dir.app/Contents/Info.plist");
   EXPECT_EQ(read_meta(t / "Dir.app").name, "Dir");
@@ -162,6 +174,198 @@ TEST(PlistReader, IntegersOutsideSigned64BitsCountAsAbsentInEveryForm) {
   EXPECT_EQ(w->int64("over"), std::nullopt);
   EXPECT_EQ(w->int64("neg"), -5);
   EXPECT_EQ(w->int64("max"), INT64_MAX);
+}
+
+// Top dictionary {CFBundleName: name, x: `depth` arrays nested, the innermost holding `leaves`
+// values}: 4 + depth + leaves objects, keys counted, 1 + depth containers deep. The binary form
+// refers to one value from every place.
+std::string nested_in(Form form, const std::string& name, int depth, std::size_t leaves) {
+  if (form == Form::binary) {
+    testing::BinaryList b;
+    const std::size_t top = b.dict({{1, 2}, {3, 4}});
+    b.string("CFBundleName");
+    b.string(name);
+    b.string("x");
+    const std::size_t leaf = static_cast<std::size_t>(4 + depth);
+    for (int d = 0; d + 1 < depth; ++d) b.array({b.next() + 1});
+    b.array(std::vector<std::size_t>(leaves, leaf));
+    b.boolean(true);
+    return b.bytes(top);
+  }
+  std::string xml, text;
+  for (int d = 0; d < depth; ++d) xml += "<array>", text += "(";
+  for (std::size_t k = 0; k < leaves; ++k) xml += "<true/>", text += "a,";
+  for (int d = 0; d < depth; ++d) xml += "</array>", text += ")";
+  return testing::plist_in(form, {str("CFBundleName", name), raw("x", xml, text)});
+}
+
+TEST(PlistReader, EveryFormHasTheSameCapsOnNestingAndOnObjectsAsExpanded) {
+  struct Case {
+    int depth;
+    std::size_t leaves;
+    bool read;
+  };
+  const Case cases[] = {
+      {kPlistMaxDepth - 1, 1, true},   // 128 containers with the top dictionary
+      {kPlistMaxDepth, 1, false},      // 129
+      {kPlistMaxDepth - 1, 0, true},
+      {kPlistMaxDepth, 0, false},
+      {1, kPlistMaxObjects - 5, true}, // exactly the cap
+      {1, kPlistMaxObjects - 4, false},
+  };
+  for (Form form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form_name(form)) + " depth " + std::to_string(c.depth) + " leaves " +
+                   std::to_string(c.leaves));
+      testing::TempDir t;
+      const std::string bundle = testing::make_bundle(t, "Stem.app", nested_in(form, "Named", c.depth, c.leaves));
+      EXPECT_EQ(read_meta(bundle).name, c.read ? "Named" : "Stem");
+    }
+  }
+}
+
+TEST(ReadMeta, CraftedNestingSharingAndCyclesReadAsNoMetadata) {
+  std::vector<std::pair<std::string, std::string>> bad;
+  auto binary_wrapped = [](const std::function<void(testing::BinaryList&)>& shape) {
+    testing::BinaryList b;
+    b.dict({{1, 2}, {3, 4}});
+    b.string("CFBundleName");
+    b.string("Crafted");
+    b.string("x");
+    shape(b);  // object 4 onwards
+    return b.bytes();
+  };
+  // 400,000 one-element arrays nested: libplist recursed until the stack ran out.
+  bad.push_back({"binary nested 400000 deep", binary_wrapped([](testing::BinaryList& b) {
+                   for (int d = 0; d < 400000; ++d) b.array({b.next() + 1});
+                   b.boolean(true);
+                 })});
+  // Deep, though within the object cap: only the nesting stops it.
+  bad.push_back({"binary nested just within the object cap", binary_wrapped([](testing::BinaryList& b) {
+                   for (std::size_t d = 0; d + 10 < kPlistMaxObjects; ++d) b.array({b.next() + 1});
+                   b.boolean(true);
+                 })});
+  // Arrays each holding the next one twice: 2^(n+1) objects as expanded from a few hundred bytes.
+  for (int n : {17, 40}) {
+    bad.push_back({"binary fan " + std::to_string(n), binary_wrapped([n](testing::BinaryList& b) {
+                     for (int d = 0; d < n; ++d) b.array({b.next() + 1, b.next() + 1});
+                     b.boolean(true);
+                   })});
+  }
+  // One string of 1 MiB at twenty places: libplist copies it at each.
+  bad.push_back({"binary string shared twenty times", binary_wrapped([](testing::BinaryList& b) {
+                   b.array(std::vector<std::size_t>(20, 5));
+                   b.string(std::string(1 << 20, 's'));
+                 })});
+  bad.push_back({"binary cycle", binary_wrapped([](testing::BinaryList& b) { b.array({5}), b.array({4}); })});
+  bad.push_back({"binary cycle through the top", binary_wrapped([](testing::BinaryList& b) { b.array({0}); })});
+  // 250,000 closed nested arrays: libplist freed them by recursion. A processing instruction
+  // holding a comment's opening hid them from a scanner that skipped comments only.
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string arrays;
+  for (int d = 0; d < 250000; ++d) arrays += "<array>";
+  for (int d = 0; d < 250000; ++d) arrays += "</array>";
+  const std::string dict = "<plist><dict><key>CFBundleName</key><string>Crafted</string><key>x</key>";
+  bad.push_back({"xml nested 250000 deep", head + dict + arrays + "</dict></plist>"});
+  bad.push_back({"xml nested past a processing instruction",
+                 head + "<?note <!-- ?>" + dict + arrays + "</dict></plist><!-- -->"});
+  bad.push_back({"xml nested past a comment", head + dict + "<!-- <array> -->" + arrays + "</dict></plist>"});
+  bad.push_back({"xml nested past a declaration",
+                 head + "<!DOCTYPE plist [ <!ENTITY x \"<!--\"> ]>" + dict + arrays + "</dict></plist><!-- -->"});
+  for (const auto& [what, bytes] : bad) {
+    SCOPED_TRACE(what);
+    ASSERT_LE(bytes.size(), kInfoPlistCap);
+    testing::TempDir t;
+    const BundleMeta got = read_meta(testing::make_bundle(t, "Stem.app", bytes));
+    EXPECT_EQ(got.name, "Stem");
+    EXPECT_EQ(got.bundle_id, "");
+  }
+}
+
+// UTF-8 text as UTF-16 code units in the given byte order, after its mark.
+std::string utf16(std::string_view utf8, bool big) {
+  std::u32string points;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    points.push_back(cp);
+    i += static_cast<std::size_t>(n);
+  }
+  std::string out;
+  auto unit = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += big ? std::string{hi, lo} : std::string{lo, hi};
+  };
+  unit(0xFEFF);
+  for (char32_t cp : points) {
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
+TEST(ReadMeta, ByteOrderMarksAreSkippedAndUtf16IsRead) {
+  const std::vector<testing::Member> members = {str("CFBundleName", "Zürich \xF0\x9D\x84\x9E"),
+                                                str("CFBundleIdentifier", "com.vendor.mark")};
+  const std::string xml = testing::xml_plist(members), text = testing::text_plist(members);
+  // An unpaired surrogate in the name: "A", U+D800, "B".
+  std::string lone = utf16(testing::xml_plist({str("CFBundleName", "A#B")}), false);
+  lone.replace(lone.find(std::string("#\0", 2)), 2, std::string("\x00\xD8", 2));
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"utf-8 xml", "\xEF\xBB\xBF" + xml, "Zürich \xF0\x9D\x84\x9E"},
+      {"utf-8 text", "\xEF\xBB\xBF" + text, "Zürich \xF0\x9D\x84\x9E"},
+      {"utf-16le xml", utf16(xml, false), "Zürich \xF0\x9D\x84\x9E"},
+      {"utf-16be xml", utf16(xml, true), "Zürich \xF0\x9D\x84\x9E"},
+      {"utf-16le xml with an odd last byte", utf16(xml, false) + " ", "Zürich \xF0\x9D\x84\x9E"},
+      {"utf-16 unpaired surrogate", lone, "A\xEF\xBF\xBD" "B"},
+  };
+  for (const auto& [what, bytes, name] : cases) {
+    SCOPED_TRACE(what);
+    testing::TempDir t;
+    const BundleMeta got = read_meta(testing::make_bundle(t, "Stem.app", bytes));
+    EXPECT_EQ(got.name, name);
+    if (what != "utf-16 unpaired surrogate") {
+      EXPECT_EQ(got.bundle_id, "com.vendor.mark");
+    }
+  }
+}
+
+TEST(PlistReader, ARepeatedKeyKeepsItsFirstValueInEveryForm) {
+  const std::vector<testing::Member> members = {
+      str("CFBundleName", "First"), str("CFBundleName", "Second"),
+      raw("x", "<dict><key>a</key><string>1</string><key>a</key><string>2</string></dict>", "{a = 1; a = 2;}"),
+      raw("CFBundleName", "<dict><key>b</key><array><string>c</string></array></dict>", "{b = (c);}"),
+      str("CFBundleIdentifier", "com.vendor.after")};
+  testing::BinaryList b;
+  const std::size_t name = 1, x = 2, id = 3, a = 4;
+  b.dict({{name, 5}, {name, 6}, {x, 7}, {name, 10}, {id, 13}});
+  b.string("CFBundleName"), b.string("x"), b.string("CFBundleIdentifier"), b.string("a");
+  b.string("First"), b.string("Second");
+  b.dict({{a, 8}, {a, 9}}), b.string("1"), b.string("2");
+  b.dict({{11, 12}}), b.string("b"), b.array({14});
+  b.string("com.vendor.after"), b.string("c");
+  const std::pair<Form, std::string> lists[] = {{Form::binary, b.bytes()},
+                                                {Form::xml, testing::xml_plist(members)},
+                                                {Form::text, testing::text_plist(members)}};
+  for (const auto& [form, bytes] : lists) {
+    SCOPED_TRACE(form_name(form));
+    auto p = parse_plist(bytes);
+    ASSERT_TRUE(p);
+    std::vector<std::string> keys;
+    for (const auto& m : p->members) keys.push_back(m.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"CFBundleName", "x", "CFBundleIdentifier"}));
+    EXPECT_EQ(p->string("CFBundleName"), "First");
+    EXPECT_EQ(p->string("CFBundleIdentifier"), "com.vendor.after");
+    const PlistValue* x = p->find("x");
+    EXPECT_EQ(x ? x->members.size() : 0u, 1u);
+    EXPECT_EQ(x ? x->string("a") : std::nullopt, "1");
+  }
 }
 
 TEST(PlistReader, TextFormKeepsNulBytesAndReadsItsEscapesAndComments) {

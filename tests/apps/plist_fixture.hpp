@@ -2,6 +2,7 @@
 // The same property list written in each of the three forms, and fixture bundles that carry them.
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -100,6 +101,76 @@ inline std::string plist_in(Form f, const std::vector<Member>& members) {
     default: return text_plist(members);
   }
 }
+
+// A binary list written object by object, for shapes no writer makes: repeated keys, shared and
+// circular references, deep nesting. References are object numbers and may point ahead.
+class BinaryList {
+ public:
+  std::size_t string(const std::string& s) { return add(0x5, s.size(), s, {}); }
+  std::size_t boolean(bool b) { return add(0x0, b ? 9 : 8, "", {}); }
+  std::size_t array(std::vector<std::size_t> refs) {
+    const std::size_t n = refs.size();
+    return add(0xA, n, "", std::move(refs));
+  }
+  // Keys first, then values, as the form stores them.
+  std::size_t dict(const std::vector<std::pair<std::size_t, std::size_t>>& members) {
+    std::vector<std::size_t> refs;
+    for (const auto& m : members) refs.push_back(m.first);
+    for (const auto& m : members) refs.push_back(m.second);
+    const std::size_t n = members.size();
+    return add(0xD, n, "", std::move(refs));
+  }
+  std::size_t next() const { return objects_.size(); }
+
+  std::string bytes(std::size_t top = 0) const {
+    const std::size_t n = objects_.size();
+    const unsigned ref = n < 0x100 ? 1 : n < 0x10000 ? 2 : 4;
+    std::string out = "bplist00";
+    std::vector<std::size_t> offsets;
+    for (const Object& o : objects_) {
+      offsets.push_back(out.size());
+      if (o.kind == 0x0) {
+        out.push_back(static_cast<char>(o.count));
+        continue;
+      }
+      if (o.count < 15) {
+        out.push_back(static_cast<char>(o.kind << 4 | o.count));
+      } else {
+        out.push_back(static_cast<char>(o.kind << 4 | 0xF));
+        out.push_back('\x12');
+        append(out, o.count, 4);
+      }
+      out += o.payload;
+      for (std::size_t r : o.refs) append(out, r, ref);
+    }
+    const std::size_t table = out.size();
+    const unsigned offset = table < 0x100 ? 1 : table < 0x10000 ? 2 : 4;
+    for (std::size_t o : offsets) append(out, o, offset);
+    out.append(6, '\0');
+    out.push_back(static_cast<char>(offset));
+    out.push_back(static_cast<char>(ref));
+    append(out, n, 8);
+    append(out, top, 8);
+    append(out, table, 8);
+    return out;
+  }
+
+ private:
+  struct Object {
+    unsigned kind;
+    std::size_t count;
+    std::string payload;
+    std::vector<std::size_t> refs;
+  };
+  std::size_t add(unsigned kind, std::size_t count, std::string payload, std::vector<std::size_t> refs) {
+    objects_.push_back({kind, count, std::move(payload), std::move(refs)});
+    return objects_.size() - 1;
+  }
+  static void append(std::string& out, std::uint64_t v, unsigned width) {
+    for (unsigned i = width; i-- > 0;) out.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  std::vector<Object> objects_;
+};
 
 // A bundle folder with its Info.plist; `files` more files inside Contents/Resources.
 inline std::string make_bundle(const TempDir& t, const std::string& rel, const std::string& info_plist,

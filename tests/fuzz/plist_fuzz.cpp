@@ -2,8 +2,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/plist.hpp"
+
+// The limits every run needs, placed before the command line's own flags so those still win. A
+// crafted list runs away in memory or time rather than crashing, which only an RSS limit and a
+// per-input timeout report; and nesting and shared references need inputs longer than the 4 KB
+// libFuzzer settles on for a corpus of small files (129 nested arrays are 2 KB as XML).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static char limits[][24] = {"-rss_limit_mb=512", "-timeout=10", "-max_len=65536"};
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + 1);
+  for (char* f : limits) args.push_back(f);
+  args.insert(args.end(), *argv + 1, *argv + *argc);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
