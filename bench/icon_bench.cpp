@@ -25,7 +25,8 @@ struct Figures {
 };
 
 Figures run(const std::string& converter, const std::string& in, const std::string& out) {
-  const char* argv[] = {converter.c_str(), "-s", "format", "png", "-Z", "128", in.c_str(), "--out", out.c_str(), nullptr};
+  const char* argv[] = {converter.c_str(), "-s",    "format",    "png",  "-Z", "128",
+                        in.c_str(),        "--out", out.c_str(), nullptr};
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
         icns_of({{"ic09", huge}}),
         icns_of({{"ic10", huge}, {"ic09", zero_png(512, 512)}}),
         huge,
-        icns_of({{"ic10", zero_png(1024, 1024)}, {"ic09", zero_png(512, 512)}, {"ic08", zero_png(256, 256)},
+        icns_of({{"ic10", zero_png(1024, 1024)},
+                 {"ic09", zero_png(512, 512)},
+                 {"ic08", zero_png(256, 256)},
                  {"ic07", zero_png(128, 128)}}),
     };
     for (std::size_t i = 0; i < std::size(bytes); ++i) {

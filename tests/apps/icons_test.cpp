@@ -181,8 +181,8 @@ TEST(IconConverter, NoPictureOverTheCapIsDecoded) {
     std::string why;
   } cases[] = {
       {"beside smaller entries, the largest that fits is taken",
-       testing::icns_of({{"ic10", huge}, {"ic09", png_of(512, 256)}, {"ic07", png_of(128, 128)}}), std::make_pair(128, 64),
-       ""},
+       testing::icns_of({{"ic10", huge}, {"ic09", png_of(512, 256)}, {"ic07", png_of(128, 128)}}),
+       std::make_pair(128, 64), ""},
       {"alone, in an entry gdk-pixbuf's own ICNS reader would take", testing::icns_of({{"ic09", huge}}), std::nullopt,
        "no PNG picture of at most 1024 pixels a side"},
       {"a PNG file over the cap, refused once its header is read", testing::zero_png(1500, 1100), std::nullopt,

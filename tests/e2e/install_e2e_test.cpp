@@ -31,7 +31,8 @@ std::string read_all(const std::string& path) {
 
 // `cmake --install` of this build, the product alone or one more component, into `root`.
 void install_into(const std::string& root, const std::string& component = {}) {
-  std::vector<std::string> argv = {"env", "DESTDIR=" + root, ZELVO_CMAKE, "--install", ZELVO_BUILD_DIR, "--prefix", "/usr"};
+  std::vector<std::string> argv = {"env",           "DESTDIR=" + root, ZELVO_CMAKE, "--install",
+                                   ZELVO_BUILD_DIR, "--prefix",        "/usr"};
   if (!component.empty()) {
     argv.emplace_back("--component");
     argv.push_back(component);
@@ -62,7 +63,8 @@ TEST(Installed, HoldsTheProductAndItsDesktopFilesOnlyAndTheValidatorsAcceptThem)
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (!e.is_directory()) files.insert(fs::relative(e.path(), root).string());
   }
-  const std::string bin = std::string("usr/") + ZELVO_INSTALL_BINDIR + "/", data = std::string("usr/") + ZELVO_INSTALL_DATADIR + "/";
+  const std::string bin = std::string("usr/") + ZELVO_INSTALL_BINDIR + "/",
+                    data = std::string("usr/") + ZELVO_INSTALL_DATADIR + "/";
   const std::set<std::string> expected = {
       bin + "corvel",
       bin + "zelvo-widget-host",
@@ -78,8 +80,9 @@ TEST(Installed, HoldsTheProductAndItsDesktopFilesOnlyAndTheValidatorsAcceptThem)
   EXPECT_EQ(files, expected) << "no test, benchmark or fuzzer, and nothing missing";
 
   for (const char* entry : {"com.halvery.corvel.desktop", "com.halvery.corvel.widget.desktop"}) {
-    auto run = run_program({"desktop-file-validate", usr(root, ZELVO_INSTALL_DATADIR, std::string("applications/") + entry)},
-                           {.capture_stderr = true});
+    auto run =
+        run_program({"desktop-file-validate", usr(root, ZELVO_INSTALL_DATADIR, std::string("applications/") + entry)},
+                    {.capture_stderr = true});
     ASSERT_TRUE(run) << run.error();
     EXPECT_TRUE(run->succeeded() && run->out.empty() && run->err.empty()) << entry << ": " << run->out << run->err;
   }
@@ -93,7 +96,8 @@ TEST(Installed, HoldsTheProductAndItsDesktopFilesOnlyAndTheValidatorsAcceptThem)
   for (const char* entry : {"com.halvery.corvel.desktop", "com.halvery.corvel.widget.desktop"}) {
     const std::string file = usr(root, ZELVO_INSTALL_DATADIR, std::string("applications/") + entry);
     EXPECT_EQ(::access(usr(root, ZELVO_INSTALL_BINDIR, entry_value(file, "Exec")).c_str(), X_OK), 0) << entry;
-    EXPECT_TRUE(fs::exists(usr(root, ZELVO_INSTALL_DATADIR, "icons/hicolor/128x128/apps/" + entry_value(file, "Icon") + ".png")))
+    EXPECT_TRUE(fs::exists(
+        usr(root, ZELVO_INSTALL_DATADIR, "icons/hicolor/128x128/apps/" + entry_value(file, "Icon") + ".png")))
         << entry;
   }
   const std::string icon = usr(root, ZELVO_INSTALL_DATADIR, "icons/hicolor/256x256/apps/com.halvery.corvel.png");
@@ -104,7 +108,8 @@ TEST(Installed, HoldsTheProductAndItsDesktopFilesOnlyAndTheValidatorsAcceptThem)
 
 // A top-level window with this title, waited for.
 std::optional<TopLevel> window_titled(const std::string& display, const std::string& title, Process& owner) {
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90); std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+       std::chrono::steady_clock::now() < until;) {
     for (const auto& w : top_level_windows(display)) {
       if (w.title == title) return w;
     }
@@ -121,11 +126,17 @@ TEST(Installed, TheInstalledProgramsShowWindowsThatTheirEntriesName) {
   fs::create_directories(kOut);
   XServer x(kOut + "/installed-xvfb.log");
   // Only the system's folders on PATH: the staged programs find their parts from their own place.
-  const std::map<std::string, std::optional<std::string>> env = {
-      {"DISPLAY", x.display()},           {"WAYLAND_DISPLAY", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-      {"HOME", home},                     {"XDG_CACHE_HOME", home + "/.cache"}, {"XDG_DATA_HOME", home + "/.local/share"},
-      {"XDG_CONFIG_HOME", home + "/.config"}, {"NO_AT_BRIDGE", "1"},      {"PATH", "/usr/bin:/bin"}};
-  Process app({{"dbus-run-session", "--", usr(root, ZELVO_INSTALL_BINDIR, "corvel")}, env, kOut + "/installed-app.log"});
+  const std::map<std::string, std::optional<std::string>> env = {{"DISPLAY", x.display()},
+                                                                 {"WAYLAND_DISPLAY", std::nullopt},
+                                                                 {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                                                                 {"HOME", home},
+                                                                 {"XDG_CACHE_HOME", home + "/.cache"},
+                                                                 {"XDG_DATA_HOME", home + "/.local/share"},
+                                                                 {"XDG_CONFIG_HOME", home + "/.config"},
+                                                                 {"NO_AT_BRIDGE", "1"},
+                                                                 {"PATH", "/usr/bin:/bin"}};
+  Process app(
+      {{"dbus-run-session", "--", usr(root, ZELVO_INSTALL_BINDIR, "corvel")}, env, kOut + "/installed-app.log"});
   Process host({{usr(root, ZELVO_INSTALL_BINDIR, "zelvo-widget-host")}, env, kOut + "/installed-widget.log"});
 
   const std::string applications = usr(root, ZELVO_INSTALL_DATADIR, "applications/");

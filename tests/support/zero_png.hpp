@@ -75,10 +75,10 @@ class Bits {
 // A zlib stream of `n` zero bytes (n >= 1).
 inline std::string zeros_zlib(std::uint64_t n) {
   Bits b;
-  b.put(1, 1);  // the last block
-  b.put(2, 2);  // dynamic codes
+  b.put(1, 1);   // the last block
+  b.put(2, 2);   // dynamic codes
   b.put(29, 5);  // 286 literal/length codes, so that 285 (a copy of 258) is one
-  b.put(0, 5);  // one distance code
+  b.put(0, 5);   // one distance code
   b.put(14, 4);  // 18 code-length code lengths, in the format's order
   // Order: 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1. Used: 18 (one bit), 1 and 2 (two bits each).
   const int order_lengths[18] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2};
@@ -116,8 +116,7 @@ inline std::string zero_png(std::uint32_t width, std::uint32_t height) {
   using namespace zero_png_detail;
   const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
   const std::uint64_t raw = std::uint64_t{height} * (1 + std::uint64_t{width} * 3);  // a filter byte per row
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", zeros_zlib(raw)) +
-         chunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", zeros_zlib(raw)) + chunk("IEND", "");
 }
 
 // An ICNS container of (type, data) entries.
