@@ -28,7 +28,7 @@ struct SearchHit {
 struct SearchResults {
   std::vector<SearchHit> hits;
   std::uint64_t scanned = 0;  // candidates read, those dropped later included
-  bool truncated = false;     // the candidate cap was reached
+  bool truncated = false;     // the candidate cap was reached, or the index was cut short at its deadline
 };
 
 // `query` without the Unicode White_Space characters at either end.

@@ -35,4 +35,27 @@ std::optional<std::string_view> largest_png(const std::vector<IcnsEntry>& entrie
   return best;
 }
 
+std::optional<PngSize> png_size(std::string_view png) {
+  // Signature (8), then the first chunk's length (4, always 13 for IHDR), type (4), width, height.
+  if (png.size() < 24 || !png.starts_with(kPngSignature) || be32(png, 8) != 13 || png.substr(12, 4) != "IHDR") {
+    return std::nullopt;
+  }
+  const PngSize size{be32(png, 16), be32(png, 20)};
+  if (size.width == 0 || size.height == 0) return std::nullopt;  // no picture has an empty side
+  return size;
+}
+
+bool png_within(std::string_view png, std::uint32_t max_side) {
+  const auto size = png_size(png);
+  return size && size->width <= max_side && size->height <= max_side;
+}
+
+std::vector<IcnsEntry> pngs_within(const std::vector<IcnsEntry>& entries, std::uint32_t max_side) {
+  std::vector<IcnsEntry> out;
+  for (const auto& e : entries) {
+    if (png_within(e.data, max_side)) out.push_back(e);
+  }
+  return out;
+}
+
 }  // namespace zelvo

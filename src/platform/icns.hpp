@@ -23,4 +23,20 @@ inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 // The PNG-encoded entry with the most data (the largest picture), if any.
 std::optional<std::string_view> largest_png(const std::vector<IcnsEntry>& entries);
 
+struct PngSize {
+  std::uint32_t width = 0, height = 0;
+  bool operator==(const PngSize&) const = default;
+};
+
+// A PNG's picture size from its header (the signature, then the IHDR chunk, which must come
+// first), read before anything is decoded; none when the bytes do not begin so.
+std::optional<PngSize> png_size(std::string_view png);
+
+// Whether a PNG's header says at most `max_side` pixels a side; false when it cannot be read.
+bool png_within(std::string_view png, std::uint32_t max_side);
+
+// The PNG entries whose header says at most `max_side` pixels a side, in file order. An entry whose
+// header cannot be read is left out with the oversized ones.
+std::vector<IcnsEntry> pngs_within(const std::vector<IcnsEntry>& entries, std::uint32_t max_side);
+
 }  // namespace zelvo

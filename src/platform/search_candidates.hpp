@@ -2,6 +2,7 @@
 // Candidate paths for a search by name, from the system's name index: plocate on Linux, mdfind
 // on macOS. Both print NUL-separated paths, read by the one CandidateReader, so no name (a
 // newline is a legal character in one) can turn into a second, made-up path.
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,15 +14,19 @@ namespace zelvo {
 
 // Reading stops once this many candidates have been kept.
 inline constexpr std::size_t kCandidateCap = 4000;
+// How long the index program may take; what it printed by then is only the start of its answer.
+inline constexpr std::chrono::milliseconds kIndexDeadline{std::chrono::seconds(30)};
 
 struct Candidates {
   std::vector<std::string> paths;  // in the order the index printed them
-  bool truncated = false;          // the cap was reached
+  bool truncated = false;          // the cap was reached, or the index was cut short at its deadline
 };
 
 struct CandidateIndex {
   // The index to ask; empty means the system's own. Only plocate takes one.
   std::string database;
+  // The product keeps the default; tests shorten it.
+  std::chrono::milliseconds deadline = kIndexDeadline;
 };
 
 // Paths whose final component contains `query` (letter case ignored), at or below `scope`, or
@@ -41,8 +46,9 @@ class CandidateReader {
 
   // False once the cap is reached: nothing more is wanted.
   bool feed(std::string_view bytes);
-  // The output ended; an unterminated last entry counts.
-  Candidates finish();
+  // The output ended, and an unterminated last entry counts; or (`ended` false) it was cut short,
+  // and an unterminated last entry, perhaps part of a longer path, is dropped.
+  Candidates finish(bool ended = true);
 
  private:
   void take(std::string_view entry);
@@ -59,9 +65,12 @@ class CandidateReader {
 // (empty: keep all); the program is killed once the cap is reached. What it printed is the answer
 // whatever its exit status, except with `explains_failure`: a program that failed, printed no
 // path and said why on standard error (plocate without its index) gives that as the error.
+// A program still running at `deadline` is killed: the paths it printed are answered as
+// truncated, and with none the error is "Could not run <program>: no answer within N s".
 // Shared by both backends.
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
-                                   bool explains_failure = false);
+                                   bool explains_failure = false,
+                                   std::chrono::milliseconds deadline = kIndexDeadline);
 
 // True when `path` is `scope` or lies below it, component by component ("/a/b" is not below
 // "/a/bc"; "/a//b/" is "/a/b"). Both must be absolute.

@@ -185,8 +185,13 @@ void Shell::run(const AppContext& context) {
   // The application keeps no files: the GL driver's shader cache would otherwise land in the
   // user's cache folder (the web processes inherit this).
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  // The application's id names the window (its X instance and class, its Wayland app id), so a
+  // desktop puts it under the installed entry of that name. GTK's start would set the class to the
+  // name with a capital first letter.
+  g_set_prgname(context.identifier.c_str());
   // GTK is handed no command-line arguments: extra ones change nothing.
   if (!gtk_init_check(nullptr, nullptr)) fail_to_run("cannot open a display for the window");
+  gdk_set_program_class(context.identifier.c_str());
   auto* window = new ShellWindow(options_, opener_, dialogs_, handler_, context);  // lives as long as the process
   window->start();
   gtk_main();

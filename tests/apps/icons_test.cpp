@@ -1,16 +1,23 @@
 // Icons: which file is converted, how the converter is called, and the cache.
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "apps/icons.hpp"
 #include "platform/icns.hpp"
 #include "plist_fixture.hpp"
+#include "support/zero_png.hpp"
 
 namespace zelvo {
 namespace {
@@ -77,7 +84,151 @@ TEST(IconFile, WhichFileIsTaken) {
   }
 }
 
+std::optional<std::pair<int, int>> picture_size(const std::string& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  std::optional<std::pair<int, int>> size;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader);
+    size.emplace(gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p));
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return size;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A PNG's signature and header claiming any size, and nothing more.
+std::string png_header(std::uint32_t w, std::uint32_t h) { return png_of(1, 1).substr(0, 16) + be32(w) + be32(h); }
+
+TEST(PngHeader, TheSizeComesFromTheHeaderAlone) {
+  const std::string real = png_of(300, 200);
+  std::string not_first = real, long_header = real, no_width = real;
+  not_first.replace(12, 4, "IDAT");
+  long_header[11] = 14;
+  no_width.replace(16, 4, std::string(4, '\0'));
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::optional<PngSize> size;
+  } cases[] = {
+      {"a picture", real, PngSize{300, 200}},
+      {"a crafted one's header, nothing decoded", png_header(20000, 20000), PngSize{20000, 20000}},
+      {"sides beyond 2^31", png_header(0xFFFFFFFF, 7), PngSize{0xFFFFFFFF, 7}},
+      {"cut inside the height", real.substr(0, 23), std::nullopt},
+      {"another chunk first", not_first, std::nullopt},
+      {"a header of the wrong length", long_header, std::nullopt},
+      {"an empty side", no_width, std::nullopt},
+      {"no signature", "\xFF\xD8\xFF\xE0" + real.substr(4), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(png_size(c.bytes), c.size) << c.what;
+
+  // Only the header is read, so every size can be judged without decoding anything.
+  const std::string huge = png_header(20000, 20000), edge = testing::zero_png(1024, 1024), wide = png_header(1025, 16),
+                    small = png_of(128, 128);
+  const std::vector<IcnsEntry> entries = {
+      {"ic10", huge}, {"ic09", edge}, {"ic08", wide}, {"ic07", small}, {"ic04", "RAW"}, {"ic05", not_first}};
+  const auto fitting = pngs_within(entries, 1024);
+  std::vector<std::string> types;
+  for (const auto& e : fitting) types.push_back(e.type);
+  EXPECT_EQ(types, (std::vector<std::string>{"ic09", "ic07"}));
+  EXPECT_EQ(largest_png(fitting), edge);
+}
+
 #ifdef ZELVO_ICON_CONVERTER
+// The converter as the icons command starts it, and, like the decoders it calls, under an
+// address-space limit of the test's (the most a conversion may take) on top of its own.
+struct Conversion {
+  int status = -1;
+  std::string err;
+  std::optional<std::pair<int, int>> size;  // of the PNG written, when one was
+};
+
+Conversion convert(const testing::TempDir& t, const std::string& input, rlim_t limit = rlim_t{256} << 20) {
+  const std::string in = t.write("in.icns", input), out = t.write("out.png"), err = t / "err";
+  const char* argv[] = {ZELVO_ICON_CONVERTER, "-s", "format", "png", "-Z", "128", in.c_str(), "--out", out.c_str(),
+                        nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit l{limit, limit};
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::setrlimit(RLIMIT_AS, &l) != 0 || e < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+    ::execv(argv[0], const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  Conversion c;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) c.status = WEXITSTATUS(status);
+  c.err = read_all(err);
+  if (c.status == 0) c.size = picture_size(read_all(out));
+  return c;
+}
+
+TEST(IconConverter, NoPictureOverTheCapIsDecoded) {
+  // 20000 x 20000 pixels in 1.2 MB: 1.2 GB decoded, far beyond the limit these runs have.
+  const std::string huge = testing::zero_png(20000, 20000);
+  ASSERT_LT(huge.size(), 1300000u);
+  ASSERT_EQ(picture_size(testing::zero_png(1500, 1100)), std::make_pair(1500, 1100)) << "the crafted form decodes";
+  const struct {
+    const char* what;
+    std::string input;
+    std::optional<std::pair<int, int>> size;  // none: refused, with `why` on standard error
+    std::string why;
+  } cases[] = {
+      {"beside smaller entries, the largest that fits is taken",
+       testing::icns_of({{"ic10", huge}, {"ic09", png_of(512, 256)}, {"ic07", png_of(128, 128)}}),
+       std::make_pair(128, 64), ""},
+      {"alone, in an entry gdk-pixbuf's own ICNS reader would take", testing::icns_of({{"ic09", huge}}), std::nullopt,
+       "no PNG picture of at most 1024 pixels a side"},
+      {"a PNG file over the cap, refused once its header is read", testing::zero_png(1500, 1100), std::nullopt,
+       "a picture of 1500x1100 pixels is over 1024 a side"},
+      {"a PNG file at the cap", testing::zero_png(1024, 1024), std::make_pair(128, 128), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir t;
+    const Conversion got = convert(t, c.input);
+    EXPECT_EQ(got.size, c.size) << got.err;
+    if (!c.size) {
+      EXPECT_EQ(got.status, 1);
+      EXPECT_NE(got.err.find(c.why), std::string::npos) << got.err;
+    }
+  }
+}
+
+TEST(IconConverter, LimitsItsOwnAddressSpaceBeforeReadingAByte) {
+  testing::TempDir t;
+  const std::string in = t.write("in.icns", testing::icns_of({{"ic07", png_of(128, 128)}})), out = t / "out.png";
+  ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+  const char* argv[] = {ZELVO_ICON_CONVERTER, "-s", "format", "png", "-Z", "128", in.c_str(), "--out", out.c_str(),
+                        nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(argv[0], const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Opening its output, a pipe nobody reads yet, holds the converter after it has decoded.
+  const std::regex limit(R"(Max address space\s+536870912\s+536870912\s+bytes)");
+  bool limited = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !limited && std::chrono::steady_clock::now() < until;) {
+    limited = std::regex_search(read_all("/proc/" + std::to_string(pid) + "/limits"), limit);
+    if (!limited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(limited) << read_all("/proc/" + std::to_string(pid) + "/limits");
+  const std::string png = read_all(out);  // lets it write and end
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(picture_size(png), std::make_pair(128, 128));
+}
+
 TEST(RenderIcon, ARealConversionOfAGeneratedIcns) {
   testing::TempDir t;
   const std::string bundle = testing::make_bundle(

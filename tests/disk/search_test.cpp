@@ -113,6 +113,17 @@ TEST_F(StandInIndex, PathsWithoutAFinalNameAreDropped) {
   EXPECT_EQ(names_of(*r), Names{"bin"}) << "a trailing separator still names bin";
 }
 
+TEST_F(StandInIndex, AnIndexThatHangsGivesWhatItPrintedMarkedTruncated) {
+  const std::string a = dir_.write("report-a.txt", "a"), b = dir_.write("report-b.txt", "bb");
+  auto script = dir_.write("bin/plocate", "#!/bin/sh\nprintf '%s\\0%s\\0' '" + a + "' '" + b + "'\nexec sleep 60\n");
+  ::chmod(script.c_str(), 0755);
+  auto r = search_files("report", "", CandidateIndex{.database = {}, .deadline = std::chrono::seconds(1)});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(names_of(*r), (Names{"report-a.txt", "report-b.txt"}));
+  EXPECT_EQ(r->scanned, 2u);
+  EXPECT_TRUE(r->truncated) << "the index never finished: these are not all the matches";
+}
+
 TEST(SearchIndex, MissingProgramIsTheError) {
   testing::TempDir empty;
   testing::ScopedEnv path("PATH", empty.path().c_str());

@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <arpa/inet.h>
@@ -333,6 +334,34 @@ std::vector<std::uint32_t> window_icons(const std::string& display, const std::s
         for (unsigned long k = 0; k < items; ++k) found.push_back(static_cast<std::uint32_t>(values[k] & 0xffffffffu));
       }
       if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(x);
+  return found;
+}
+
+std::vector<TopLevel> top_level_windows(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<TopLevel> found;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      TopLevel w;
+      char* name = nullptr;
+      if (XFetchName(x, children[i], &name) && name) w.title = name;
+      if (name) XFree(name);
+      XClassHint hint{};
+      if (XGetClassHint(x, children[i], &hint)) {
+        if (hint.res_name) w.instance = hint.res_name;
+        if (hint.res_class) w.class_name = hint.res_class;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      }
+      if (!w.title.empty() || !w.class_name.empty()) found.push_back(std::move(w));
     }
     if (children) XFree(children);
   }

@@ -124,6 +124,13 @@ void press_with_control(const std::string& display, char letter);
 // carries one.
 std::vector<std::uint32_t> window_icons(const std::string& display, const std::string& title);
 
+// The X server's top-level windows: each one's name (title) and its WM_CLASS, the instance and
+// class by which a desktop matches it to an application's entry.
+struct TopLevel {
+  std::string title, instance, class_name;
+};
+std::vector<TopLevel> top_level_windows(const std::string& display);
+
 // While it lives, a small window of its own holds the X server's keyboard focus, as another
 // program's window would; the application's window is left unfocused. Afterwards the focus
 // follows the pointer again, which it puts over the application's window.

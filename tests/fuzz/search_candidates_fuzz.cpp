@@ -1,5 +1,6 @@
 // The candidate reader on arbitrary program output: the first byte picks the size of the pieces
-// it arrives in and whether a scope applies; the result must not depend on the pieces.
+// it arrives in, whether a scope applies and whether the output ended or was cut short; the result
+// must not depend on the pieces.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,17 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t piece = 1 + (data[0] & 0x3F);
   const std::string_view scope = (data[0] & 0x40) ? "/a/b" : "";
+  const bool ended = !(data[0] & 0x80);
   const std::string_view out(reinterpret_cast<const char*>(data + 1), size - 1);
 
   zelvo::CandidateReader whole(scope);
   whole.feed(out);
-  auto a = whole.finish();
+  auto a = whole.finish(ended);
 
   zelvo::CandidateReader pieces(scope);
   for (std::size_t i = 0; i < out.size(); i += piece) {
     if (!pieces.feed(out.substr(i, piece))) break;
   }
-  auto b = pieces.finish();
+  auto b = pieces.finish(ended);
 
   if (a.paths != b.paths || a.truncated != b.truncated) std::abort();
   if (a.paths.size() > zelvo::kCandidateCap || a.truncated != (a.paths.size() == zelvo::kCandidateCap)) std::abort();

@@ -129,6 +129,22 @@ TEST_F(StandInMdfind, EndlessOutputIsCutAtTheCap) {
   EXPECT_TRUE(got->truncated);
 }
 
+TEST_F(StandInMdfind, AnIndexThatHangsIsCutAtItsDeadlineAndNeverAnsweredAsComplete) {
+  using std::chrono::seconds;
+  // Two paths and the start of a third, then nothing more.
+  auto script = dir_.write("bin/mdfind", "#!/bin/sh\nprintf '/r/a\\0/r/b\\0/r/b-cut'\nexec sleep 60\n");
+  ::chmod(script.c_str(), 0755);
+  auto got = read_candidates(macos::mdfind_argv("f", ""), {}, false, seconds(1));
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->paths, (Paths{"/r/a", "/r/b"})) << "a path cut short may name another item";
+  EXPECT_TRUE(got->truncated);
+
+  script = dir_.write("bin/mdfind", "#!/bin/sh\nexec sleep 60\n");
+  got = read_candidates(macos::mdfind_argv("f", ""), {}, false, seconds(1));
+  ASSERT_FALSE(got) << "silence is no answer, not \"nothing matches\"";
+  EXPECT_EQ(got.error(), "Could not run mdfind: no answer within 1 s");
+}
+
 TEST_F(StandInMdfind, ProgramThatCannotRunAndArgumentsThatCannotBePassed) {
   ::unlink((bin_ + "/mdfind").c_str());
   testing::ScopedEnv only_bin("PATH", bin_.c_str());

@@ -25,6 +25,8 @@ namespace {
 constexpr double kRecheckSeconds = 10;
 constexpr double kInjectedRecheckSeconds = 0.2;
 
+constexpr const char* kWidgetId = "com.halvery.corvel.widget";
+
 struct Tile {
   const ZelvoWidget* widget = nullptr;
   Clock* clock = nullptr;
@@ -176,7 +178,11 @@ int main(int argc, char** argv) {
   }
   if (!png_dir.empty()) return render_pngs(*loaded.widget, clock, png_dir);
 
+  // The widget's id names the windows (X instance and class, Wayland app id), so a desktop puts
+  // them under the installed entry of that name; GTK's start would capitalise the class.
+  g_set_prgname(kWidgetId);
   gtk_init(&argc, &argv);
+  gdk_set_program_class(kWidgetId);
   const ZelvoWidget& widget = *loaded.widget;
   std::vector<std::unique_ptr<Tile>> tiles;
   int x = 20;

@@ -32,7 +32,13 @@ std::string default_plugin_path() {
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string self = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
   std::size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/ZelvoWidgets.so";
+  const std::string folder = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+  const std::string beside = folder + "/ZelvoWidgets.so";
+#ifdef ZELVO_PLUGIN_FROM_PROGRAM
+  // Installed, the plug-in lies in the prefix's lib folder; the build tree keeps it beside.
+  if (::access(beside.c_str(), F_OK) != 0) return folder + "/" ZELVO_PLUGIN_FROM_PROGRAM;
+#endif
+  return beside;
 }
 
 Size family_size(ZelvoFamily family) { return family == ZELVO_FAMILY_SMALL ? Size{170, 170} : Size{364, 170}; }

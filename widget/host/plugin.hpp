@@ -16,7 +16,7 @@ struct Loaded {
 // dlopen, the entry point, and its interface version checked both ways. The plug-in stays loaded.
 Loaded load_plugin(const std::string& path);
 
-// ZelvoWidgets.so beside the host's own executable.
+// ZelvoWidgets.so beside the host's own executable, else where the install puts it.
 std::string default_plugin_path();
 
 struct Size {

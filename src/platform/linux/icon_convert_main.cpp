@@ -1,11 +1,18 @@
 // corvel-icon-convert -s format png -Z MAX IN --out OUT
 // Writes IN as a PNG no larger than MAX pixels on either side into OUT (which may exist; it is
-// truncated, never replaced, so its mode stays). IN is an ICNS file, whose largest PNG entry is
-// taken, else whatever gdk-pixbuf's loaders read. Exit status 0 only when OUT was written.
+// truncated, never replaced, so its mode stays). IN is an ICNS file, whose largest PNG entry of at
+// most 1024 pixels a side is taken, else whatever gdk-pixbuf's loaders read. Exit status 0 only
+// when OUT was written; otherwise 1, with the reason on standard error.
+//
+// The input is outside bytes: no picture over 1024 pixels a side is decoded (gdk-pixbuf's PNG
+// reader decodes at full size whatever size is asked of it, so a larger picture is refused, not
+// scaled), and the process bounds its own address space before it reads a byte.
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,30 +25,96 @@
 namespace {
 
 constexpr std::size_t kInputCap = 64 << 20;
+// An icon's largest picture is 1024 pixels a side (512 at twice the density): 4 MiB decoded.
+constexpr int kSideCap = 1024;
+// The libraries, the largest input and the largest picture fit many times over. Set here rather
+// than by the parent: posix_spawn has no such attribute, and a limit set on the child's pid after
+// the start would race its first allocations.
+constexpr rlim_t kAddressSpace = rlim_t{512} << 20;
 
-GdkPixbuf* decode(const std::string& bytes, const char* path) {
+bool limit_address_space() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = std::min(limit.rlim_cur, kAddressSpace);  // only ever lowered
+  limit.rlim_max = std::min(limit.rlim_max, kAddressSpace);
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+void complain(const std::string& why) { std::fprintf(stderr, "corvel-icon-convert: %s\n", why.c_str()); }
+
+std::string too_large(int width, int height) {
+  return "a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is over " +
+         std::to_string(kSideCap) + " a side";
+}
+
+struct SizeGuard {
+  bool refused = false;
+  int width = 0, height = 0;
+};
+
+// Every loader asks for the size it may decode at once it knows the picture's own, before it
+// allocates; a size of zero is the modules' sign to stop there.
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  if (width <= kSideCap && height <= kSideCap) return;
+  auto* guard = static_cast<SizeGuard*>(data);
+  *guard = {true, width, height};
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// `type` null: whatever format the bytes are in.
+GdkPixbuf* load(std::string_view bytes, const char* type) {
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, &error) : gdk_pixbuf_loader_new();
+  if (!loader) {
+    complain(error ? error->message : "no loader");
+    g_clear_error(&error);
+    return nullptr;
+  }
+  SizeGuard guard;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &guard);
+  const bool written =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  // A loader is always closed; after a failed write only to end it.
+  const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+  GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pixbuf) g_object_ref(pixbuf);
+  g_object_unref(loader);
+  if (guard.refused) {
+    complain(too_large(guard.width, guard.height));
+    if (pixbuf) g_object_unref(pixbuf);
+    pixbuf = nullptr;
+  } else if (!pixbuf) {
+    complain(std::string("cannot decode the picture: ") + (error ? error->message : "unknown format"));
+  }
+  g_clear_error(&error);
+  return pixbuf;
+}
+
+GdkPixbuf* decode(const std::string& bytes) {
   if (auto entries = zelvo::read_icns(bytes)) {
-    if (auto png = zelvo::largest_png(*entries)) {
-      GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-      if (!loader) return nullptr;
-      GdkPixbuf* pixbuf = nullptr;
-      if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
-          gdk_pixbuf_loader_close(loader, nullptr)) {
-        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (pixbuf) g_object_ref(pixbuf);
-      } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
-      }
-      g_object_unref(loader);
-      if (pixbuf) return pixbuf;
+    if (auto png = zelvo::largest_png(zelvo::pngs_within(*entries, kSideCap))) {
+      if (GdkPixbuf* pixbuf = load(*png, "png")) return pixbuf;
+    }
+    // gdk-pixbuf's own ICNS reader decodes a PNG entry at full size before it tells the size, so
+    // it only gets a file whose every PNG entry fits (the old raw forms have fixed small sizes).
+    const bool every_png_fits = std::ranges::all_of(*entries, [](const zelvo::IcnsEntry& e) {
+      return !e.data.starts_with(zelvo::kPngSignature) || zelvo::png_within(e.data, kSideCap);
+    });
+    if (!every_png_fits) {
+      complain("no PNG picture of at most " + std::to_string(kSideCap) + " pixels a side");
+      return nullptr;
     }
   }
-  return gdk_pixbuf_new_from_file(path, nullptr);
+  return load(bytes, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!limit_address_space()) {
+    complain("cannot limit its own address space");
+    return 1;
+  }
   if (argc != 9 || std::string_view(argv[1]) != "-s" || std::string_view(argv[2]) != "format" ||
       std::string_view(argv[3]) != "png" || std::string_view(argv[4]) != "-Z" ||
       std::string_view(argv[7]) != "--out") {
@@ -51,8 +124,11 @@ int main(int argc, char** argv) {
   const int max = std::atoi(argv[5]);
   if (max < 1 || max > 4096) return 2;
   auto bytes = zelvo::read_small_file(argv[6], kInputCap);
-  if (!bytes) return 1;
-  GdkPixbuf* pixbuf = decode(*bytes, argv[6]);
+  if (!bytes) {
+    complain(std::string(argv[6]) + ": not a readable regular file of at most 64 MiB");
+    return 1;
+  }
+  GdkPixbuf* pixbuf = decode(*bytes);
   if (!pixbuf) return 1;
   const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
   if (w > max || h > max) {

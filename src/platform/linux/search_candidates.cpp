@@ -38,7 +38,7 @@ Result<Candidates> gather_candidates(std::string_view query, std::string_view sc
   if (!keep.empty() && keep.find('\0') == std::string::npos) {
     if (auto real = canonical_path(keep)) keep = *real;
   }
-  return read_candidates(argv, keep, true);
+  return read_candidates(argv, keep, true, index.deadline);
 }
 
 }  // namespace zelvo

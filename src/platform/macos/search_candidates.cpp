@@ -4,8 +4,8 @@
 
 namespace zelvo {
 
-Result<Candidates> gather_candidates(std::string_view query, std::string_view scope, const CandidateIndex&) {
-  return read_candidates(macos::mdfind_argv(query, scope), {});
+Result<Candidates> gather_candidates(std::string_view query, std::string_view scope, const CandidateIndex& index) {
+  return read_candidates(macos::mdfind_argv(query, scope), {}, false, index.deadline);
 }
 
 }  // namespace zelvo

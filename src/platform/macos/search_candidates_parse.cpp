@@ -64,8 +64,8 @@ bool CandidateReader::feed(std::string_view bytes) {
   return !got_.truncated;
 }
 
-Candidates CandidateReader::finish() {
-  if (!got_.truncated && !pending_.empty()) take(pending_);
+Candidates CandidateReader::finish(bool ended) {
+  if (ended && !got_.truncated && !pending_.empty()) take(pending_);
   pending_.clear();
   return std::move(got_);
 }
