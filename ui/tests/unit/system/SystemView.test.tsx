@@ -288,6 +288,15 @@ describe('quitting a process', () => {
     await answerDialog('Ok');
     expect(calls('kill_process')).toHaveLength(2);
     expect(text('.banner.info .banner-text')).toBe('firefox (pid 77) is no longer running; nothing was sent.');
+
+    // Confirmed while the listed id went to another program meanwhile: nothing is sent either.
+    fireEvent.click(quitButton('backup')!);
+    await flush();
+    await later(1000);
+    await answerStats(stats({ processes: reused.map((p) => (p.pid === 41 ? proc(41, 'editor', 0.1, 1024) : p)) }));
+    await answerDialog('Ok');
+    expect(calls('kill_process')).toHaveLength(2);
+    expect(text('.banner.info .banner-text')).toBe('backup (pid 41) is no longer running; nothing was sent.');
   });
 });
 
