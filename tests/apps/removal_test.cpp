@@ -82,6 +82,15 @@ TEST(IsRemovable, TheRule) {
 
 bool exists(const std::string& p) { return fs::exists(fs::symlink_status(p)); }
 
+// An application folder, a Library and a home inside `t`.
+AppPlaces places_in(const testing::TempDir& t) {
+  AppPlaces places;
+  places.applications = t.mkdir("Applications");
+  places.library = t.mkdir("Library");
+  places.home = t.mkdir("home");
+  return places;
+}
+
 // A home with Library, an application folder and a second one outside every root.
 struct Fixture {
   testing::TempDir t;
@@ -196,10 +205,7 @@ TEST(Uninstall, MovesTheBundleAndTheChosenItems) {
 TEST(Uninstall, ANulInAnIdentifierNeverReachesAFolderAbove) {
   // "." as identifier would name the Containers folder itself; as a key it is never used.
   testing::TempDir t;
-  AppPlaces places;
-  places.applications = t.mkdir("Applications");
-  places.library = t.mkdir("Library");
-  places.home = t.mkdir("home");
+  const AppPlaces places = places_in(t);
   const std::string app = testing::make_bundle(t, "Applications/Dot.app", "{ CFBundleIdentifier = \".\"; CFBundleName = \"..\"; }");
   t.write("home/Library/Caches/keep/x", "x");
   auto got = uninstall_application(app, {t / "home/Library/Caches/."}, places,
@@ -310,10 +316,7 @@ TEST(Uninstall, AFolderSwappedWhileTheBundleIsMeasuredIsNotFollowed) {
 
 TEST(Uninstall, NestedLookupsNeedThreePartsSoAnotherVendorIsNeverOffered) {
   testing::TempDir t;
-  AppPlaces places;
-  places.applications = t.mkdir("Applications");
-  places.library = t.mkdir("Library");
-  places.home = t.mkdir("home");
+  const AppPlaces places = places_in(t);
   const std::string app = testing::make_bundle(
       t, "Applications/Example.app",
       testing::xml_plist({testing::str("CFBundleIdentifier", "com.example"), testing::str("CFBundleName", "Tool")}), 2);

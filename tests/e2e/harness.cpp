@@ -469,23 +469,27 @@ std::string screenshot_png(WebDriver& wd) {
   return base64_decode(wd.command("GET", "/screenshot").get<std::string>());
 }
 
+std::map<std::string, std::optional<std::string>> desktop_environment(const std::string& display,
+                                                                     const std::string& home) {
+  return {{"DISPLAY", display},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+          {"HOME", home},
+          {"XDG_CACHE_HOME", home + "/.cache"},
+          {"XDG_DATA_HOME", home + "/.local/share"},
+          {"XDG_CONFIG_HOME", home + "/.config"},
+          {"NO_AT_BRIDGE", "1"}};
+}
+
 AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
                        const std::map<std::string, std::optional<std::string>>& env, const std::string& executable) {
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");
   int inspector = free_port();
   Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
-                    {{"DISPLAY", x->display()},
-                     {"WAYLAND_DISPLAY", std::nullopt},
-                     {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                     {"HOME", home},
-                     {"XDG_CACHE_HOME", home + "/.cache"},
-                     {"XDG_DATA_HOME", home + "/.local/share"},
-                     {"XDG_CONFIG_HOME", home + "/.config"},
-                     {"NO_AT_BRIDGE", "1"},
-                     {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
-                     {"ZELVO_TEST_DIALOG_ANSWERS", dialog_answers}},
-                    log_prefix + "-app.log"};
+                  desktop_environment(x->display(), home), log_prefix + "-app.log"};
+  app_spawn.env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+  app_spawn.env["ZELVO_TEST_DIALOG_ANSWERS"] = dialog_answers;
   for (const auto& [name, value] : env) app_spawn.env[name] = value;
   app.emplace(app_spawn);
   int port = free_port();

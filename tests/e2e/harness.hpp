@@ -150,6 +150,11 @@ class FocusThief {
 // of small notes that the scan prunes, and an empty Trash.
 void write_fixture_home(const testing::TempDir& home);
 
+// What a program of the desktop gets in the tests: the display, no bus or Wayland of the caller's,
+// and HOME and the XDG folders inside `home`.
+std::map<std::string, std::optional<std::string>> desktop_environment(const std::string& display,
+                                                                     const std::string& home);
+
 // One running application for a test: Xvfb, the automation build under a D-Bus session of its
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end
 // in reverse order: driver session, driver, app, X server.

@@ -126,15 +126,8 @@ TEST(Installed, TheInstalledProgramsShowWindowsThatTheirEntriesName) {
   fs::create_directories(kOut);
   XServer x(kOut + "/installed-xvfb.log");
   // Only the system's folders on PATH: the staged programs find their parts from their own place.
-  const std::map<std::string, std::optional<std::string>> env = {{"DISPLAY", x.display()},
-                                                                 {"WAYLAND_DISPLAY", std::nullopt},
-                                                                 {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                                                                 {"HOME", home},
-                                                                 {"XDG_CACHE_HOME", home + "/.cache"},
-                                                                 {"XDG_DATA_HOME", home + "/.local/share"},
-                                                                 {"XDG_CONFIG_HOME", home + "/.config"},
-                                                                 {"NO_AT_BRIDGE", "1"},
-                                                                 {"PATH", "/usr/bin:/bin"}};
+  auto env = desktop_environment(x.display(), home);
+  env["PATH"] = "/usr/bin:/bin";
   Process app(
       {{"dbus-run-session", "--", usr(root, ZELVO_INSTALL_BINDIR, "corvel")}, env, kOut + "/installed-app.log"});
   Process host({{usr(root, ZELVO_INSTALL_BINDIR, "zelvo-widget-host")}, env, kOut + "/installed-widget.log"});
