@@ -110,5 +110,41 @@ TEST_F(StorageE2E, ScanZoomListAndMoveATickedFileToTheTrash) {
   EXPECT_EQ(run("return !!document.querySelector('.banner.info')"), true);
 }
 
+TEST_F(StorageE2E, AnItemWhoseNameIsNotValidTextOffersNoWayToTheTrash) {
+  // Sent back, the page's text of this name (U+FFFD for the bad byte) would name nothing on disk.
+  const std::string odd = home_.write("Bad\xFF.bin", std::string(6 << 20, 'b'));
+  ASSERT_EQ(until("return document.querySelector('aside.storage-sidebar') && true"), true);
+  ASSERT_EQ(run(kHelpers), true);
+  ASSERT_EQ(until("const b = __z.button(__z.side(), 'Scan Home'); return b && !b.disabled"), true);
+  run("__z.button(__z.side(), 'Scan Home').click(); return true;");
+  ASSERT_EQ(until("return !!__z.tile('Bad\uFFFD.bin')"), true);
+
+  run(R"JS(
+    const r = __z.tile('Bad\uFFFD.bin').querySelector('rect').getBoundingClientRect();
+    __z.tile('Bad\uFFFD.bin').querySelector('rect').dispatchEvent(new MouseEvent('contextmenu',
+      { bubbles: true, cancelable: true, clientX: r.x + 10, clientY: r.y + 10 }));
+    return true;)JS");
+  Json menu = until(R"JS(
+    const m = document.querySelector('.tile-menu');
+    return m ? { items: [...m.querySelectorAll('[role=menuitem]')].map((b) => b.textContent.trim()),
+                 note: m.querySelector('.tile-menu-note')?.textContent ?? '' } : null;)JS");
+  ASSERT_TRUE(menu.is_object()) << menu;
+  EXPECT_EQ(menu["items"], Json({"Reveal in Files"}));
+  EXPECT_EQ(menu["note"], "Its name is not valid text, so it cannot be moved from here. Use Files instead.");
+  shot("storage-unreadable-name.png");
+  run("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })); return true;");
+
+  // The list offers no tick for it either, and the footer's Delete is off.
+  run("__z.button(__z.stage(), 'List').click(); return true;");
+  Json tick = until(R"JS(
+    const row = __z.row('Bad\uFFFD.bin');
+    const box = row?.querySelector('input[type=checkbox]');
+    return box ? { disabled: box.disabled, title: box.title } : null;)JS");
+  ASSERT_TRUE(tick.is_object()) << tick;
+  EXPECT_EQ(tick["disabled"], true);
+  EXPECT_EQ(tick["title"], "Its name is not valid text, so it cannot be moved from here. Use Files instead.");
+  EXPECT_TRUE(std::filesystem::exists(odd));
+}
+
 }  // namespace
 }  // namespace zelvo::e2e
