@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/macos/search_candidates_command.hpp"
-#include "platform/macos/search_candidates_parse.hpp"
+#include "platform/search_candidates.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

@@ -1,5 +1,6 @@
-// The reader of NUL-separated candidate paths, shared by both backends.
-#include "platform/macos/search_candidates_parse.hpp"
+// The reader of NUL-separated candidate paths, shared by both backends: pure, so the fuzz target
+// reaches it without the runner.
+#include "platform/search_candidates.hpp"
 
 #include "platform/paths.hpp"
 #include "platform/text.hpp"
