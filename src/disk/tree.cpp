@@ -13,6 +13,7 @@
 #include <memory>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 #include <thread>
 
@@ -66,12 +67,30 @@ long open_elsewhere(long limit) {
   return std::max(0L, static_cast<long>(ls.size()) - 1 - walks);
 }
 
-// One walk: its share of descriptors and the first failure any of its threads met.
+// The walks' own threads. On a cold cache each of them mostly waits for the disk, so many more of
+// them than processors keep more listings and metadata reads in flight: on the bench tree, cold,
+// 32 threads took half the time of 8, 64 a little less again, 128 no less than 64; warm, the
+// same as 8. They wait in the kernel, not spinning, so a warm walk pays nothing for them.
+int walk_threads() {
+  static const int n = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  return n;
+}
+
+tbb::task_arena& walk_arena() {
+  // The pool's default cap is one thread per processor, for every arena together.
+  static tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
+                                 walk_threads() + std::max(1u, std::thread::hardware_concurrency()));
+  static tbb::task_arena arena(walk_threads());
+  return arena;
+}
+
+// One walk: its threads, its share of descriptors and the first failure any of its threads met.
 class Walk {
  public:
   // A walk keeps folders open (which saves resolving them by path) only while the walks' kept
   // descriptors are under half of what the process has free, less what its threads may need
-  // beside them; the other half stays for everything else the program opens meanwhile.
+  // beside them; the other half stays for everything else the program opens meanwhile. Where
+  // descriptors are that scarce, the walk runs on fewer threads.
   Walk() {
     struct rlimit lim {};
     long limit = 1L << 20;
@@ -79,10 +98,12 @@ class Walk {
       limit = static_cast<long>(std::min<rlim_t>(lim.rlim_cur, static_cast<rlim_t>(limit)));
     }
     const long room = limit - open_elsewhere(limit);
-    budget_ = std::max(0L, room / 2 - kPerThread * tbb::this_task_arena::max_concurrency());
+    threads_ = static_cast<int>(std::clamp<long>(room / (2 * kPerThread), 1, walk_threads()));
+    budget_ = std::max(0L, room / 2 - kPerThread * threads_);
   }
   Walk(const Walk&) = delete;
 
+  int threads() const { return threads_; }
   long budget() const { return budget_; }
   bool failed() const { return failure_.load(std::memory_order_relaxed) != WalkFailure::kNone; }
   WalkFailure failure() const { return failure_.load(std::memory_order_relaxed); }
@@ -92,6 +113,7 @@ class Walk {
   }
 
  private:
+  int threads_ = 1;
   long budget_ = 0;
   std::atomic<WalkFailure> failure_{WalkFailure::kNone};
 };
@@ -581,11 +603,15 @@ Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortP
   return out;
 }
 
-// A walk is one isolated region of the pool: a thread waiting inside it only ever runs this walk's
-// work on top of its stack, never another walk's or its caller's other work.
+// A walk is one isolated region of the walks' own arena: a thread waiting inside it only ever runs
+// this walk's work on top of its stack, never another walk's or its caller's other work; and the
+// threads of other commands' parallel work never pick up a walk's.
 template <class F>
-auto walk_isolated(F&& f) {
-  return tbb::this_task_arena::isolate(std::forward<F>(f));
+auto walk_isolated(const Walk& walk, F&& f) {
+  const auto isolated = [&] { return tbb::this_task_arena::isolate(std::forward<F>(f)); };
+  if (walk.threads() == walk_threads()) return walk_arena().execute(isolated);
+  tbb::task_arena fewer(walk.threads());
+  return fewer.execute(isolated);
 }
 
 std::string node_name(std::string_view path, const std::string& path_text) {
@@ -635,7 +661,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   // A walk's root is opened whatever the budget says: every walk needs its own.
   const Folder root = Folder::opened(WalkFd::needed(AT_FDCWD, raw.c_str(), walk));
   if (!root.own) return Tree{summary_node(std::move(name), std::move(path_text), {}), {}, walk.failure()};
-  Tree tree = walk_isolated(
+  Tree tree = walk_isolated(walk,
       [&] { return tree_in(root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
   tree.failure = walk.failure();
   return tree;
@@ -658,7 +684,7 @@ DirTotals totals_of_entry(int base, const char* rel, std::string_view path) {
   Walk walk;
   const Folder root = Folder::opened(WalkFd::needed(base, rel, walk));
   if (!root.own) return DirTotals{0, 0, {}, walk.failure()};
-  DirTotals totals = walk_isolated([&] { return totals_in(root, ShortPath::of(path), 0, walk); });
+  DirTotals totals = walk_isolated(walk, [&] { return totals_in(root, ShortPath::of(path), 0, walk); });
   totals.failure = walk.failure();
   return totals;
 }
