@@ -438,23 +438,22 @@ DirTotals deep_totals(const Folder& root, Walk& walk) {
     struct stat st;
     return ::fstat(fd, &st) == 0 && st.st_dev == level.dev && st.st_ino == level.ino;
   };
-  // The parent of the current folder is not where the walk left it (something was moved): reach
-  // it again from the root, level by level. Levels that are gone from there are left out with
-  // their pending folders, as entries that vanish while listed are.
-  auto reach_again = [&]() -> WalkFd {
+  // Level `target` is not where the walk left it (something was moved): reach it again from the
+  // root, level by level, and drop the levels below it. Levels that are gone from there are left
+  // out with their pending folders, as entries that vanish while listed are.
+  auto reach_again = [&](std::size_t target) -> WalkFd {
     WalkFd fd = WalkFd::needed(root.base, root.self(), walk);
     if (!fd || !same(fd.get(), levels[0])) {
       levels.clear();
       return {};
     }
     std::size_t at = 1;
-    for (; at + 1 < levels.size(); ++at) {
-      const std::size_t from = levels[at - 1].path_end;
-      WalkFd next = WalkFd::needed(fd.get(), path.c_str() + from, walk);
+    for (; at <= target; ++at) {
+      WalkFd next = WalkFd::needed(fd.get(), path.c_str() + levels[at - 1].path_end, walk);
       if (!next || !same(next.get(), levels[at])) break;
       fd = std::move(next);
     }
-    names.resize(levels[at].names_begin);
+    if (at < levels.size()) names.resize(levels[at].names_begin);
     path.resize(levels[at - 1].path_end);
     levels.resize(at);
     return fd;
@@ -472,7 +471,7 @@ DirTotals deep_totals(const Folder& root, Walk& walk) {
         path.resize(levels.back().path_end);
       } else {
         if (walk.failed()) break;
-        up = reach_again();
+        up = reach_again(levels.size() - 2);
       }
       cur = std::move(up);
       if (!cur) break;
@@ -500,7 +499,7 @@ DirTotals deep_totals(const Folder& root, Walk& walk) {
       path.resize(levels.back().path_end);
       // Without its identity the walk could not come back up: go back up now instead.
       WalkFd up = WalkFd::needed(cur.get(), "..", walk);
-      if (!up || !same(up.get(), levels.back())) up = reach_again();
+      if (!up || !same(up.get(), levels.back())) up = reach_again(levels.size() - 1);
       cur = std::move(up);
       if (!cur) break;
     }
