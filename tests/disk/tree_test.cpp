@@ -312,9 +312,9 @@ std::vector<int> hold_descriptors(int spare) {
 }
 
 const bool kLimitedWalkChild = [] {
-  const char* spec = std::getenv("ZELVO_TEST_WALK_LIMITED");
-  if (!spec) return false;
-  std::istringstream in(spec);
+  const char* request = std::getenv("ZELVO_TEST_WALK_LIMITED");
+  if (!request) return false;
+  std::istringstream in(request);
   rlim_t limit = 0;
   std::string shape, path;
   int held_before = 0;
@@ -387,8 +387,8 @@ std::string run_limited(rlim_t limit, const std::string& shape, const std::strin
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out[1], 1);
-    const std::string spec = std::to_string(limit) + " " + shape + " " + path + " " + std::to_string(held);
-    ::setenv("ZELVO_TEST_WALK_LIMITED", spec.c_str(), 1);
+    const std::string request = std::to_string(limit) + " " + shape + " " + path + " " + std::to_string(held);
+    ::setenv("ZELVO_TEST_WALK_LIMITED", request.c_str(), 1);
     ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
     std::_Exit(4);
   }
