@@ -23,6 +23,8 @@ Result<ScanResult> scan_directory(const std::string& path) {
   }
   auto tree = build_tree(path, kScanDepth);
   if (!tree) return Error{"Failed to scan: " + path};
+  // Short totals would pass for the folder's: the scan fails with the cause instead.
+  if (tree->failure != WalkFailure::kNone) return Error{"Failed to scan: " + path + ": " + std::string(failure_text(tree->failure))};
   ScanResult result{std::move(tree->node), category_stats(tree->cats), 0};
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   result.elapsed_ms = static_cast<std::uint64_t>(ns.count()) / 1000000;

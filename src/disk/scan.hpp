@@ -26,7 +26,8 @@ struct ScanResult {
   std::uint64_t elapsed_ms = 0;          // the walk alone, not the writing of the answer
 };
 
-// Walks `path` afresh; errors are "Path does not exist: " or "Failed to scan: " + the path as given.
+// Walks `path` afresh; errors are "Path does not exist: " or "Failed to scan: " + the path as given,
+// the latter followed by ": " and the cause when the walk could not finish.
 Result<ScanResult> scan_directory(const std::string& path);
 
 std::vector<CategoryStat> category_stats(const Cats& cats);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 #include <thread>
 
@@ -26,21 +27,22 @@ namespace zelvo {
 namespace {
 
 // Folders nested deeper than this below a walk's root are summed by the sequential walker, whose
-// stack lives on the heap and which keeps only a few folders open, so no chain of folders can
-// exhaust the thread's stack or the process's descriptors.
+// stack lives on the heap and which holds one folder open whatever the depth, so no chain of
+// folders can exhaust the thread's stack or the process's descriptors.
 constexpr unsigned kParallelLevels = 48;
-// The sequential walker reopens folders by a path relative to an ancestor it keeps open; it keeps
-// a new one open every this many levels, or sooner when the relative path grows long.
-constexpr unsigned kAnchorEvery = 64;
-constexpr std::size_t kAnchorPathBytes = 2048;
 // The longest relative path handed to the system (which takes 4096 bytes): a folder deeper than
-// this below its nearest open ancestor is opened whatever the budget says.
+// this below its nearest open ancestor is opened whatever the budget says. Only the parallel walk
+// reaches folders by path, so such opens are bounded by its levels, not by the tree's depth.
 constexpr std::size_t kMaxRelativePath = 3072;
 // Files of one folder are read in chunks of this many entries, each a unit of parallel work;
 // every subfolder is a unit of its own.
 constexpr std::size_t kFileChunk = 32;
-// How long an open that must succeed waits for descriptors to be given back.
+// How long an open that cannot be put off waits for descriptors to be given back before the walk
+// gives up with a failure. Long enough for a brief shortage elsewhere in the process to pass.
 constexpr std::chrono::seconds kDescriptorWait{10};
+// Descriptors one thread of a walk may hold beside the budgeted ones: a listing's, an anchor
+// opened because its path grew too long, and the sequential walker's folder and the next one.
+constexpr long kPerThread = 4;
 
 std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512; }
 
@@ -50,78 +52,151 @@ int open_folder(int base, const char* rel) {
 
 bool out_of_descriptors(int err) { return err == EMFILE || err == ENFILE; }
 
-// For an open that cannot be put off (a listing, a walk's root): while the process is out of
-// descriptors, the other threads of the walks are about to give some back.
-int open_waiting(int base, const char* rel) {
-  const auto give_up = std::chrono::steady_clock::now() + kDescriptorWait;
-  for (;;) {
-    const int fd = open_folder(base, rel);
-    if (fd >= 0 || !out_of_descriptors(errno) || std::chrono::steady_clock::now() > give_up) return fd;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    errno = EMFILE;
-  }
+// Descriptors that walks hold: those kept open only because the budget allowed, and the others.
+std::atomic<long> g_kept{0};
+std::atomic<long> g_needed{0};
+
+// What the rest of the process has open now, so a walk's share is taken from what is free.
+long open_elsewhere(long limit) {
+  const int fd = ::open("/dev/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return limit / 2;
+  Listing ls;
+  read_listing(fd, ls);
+  ::close(fd);
+  const long walks = g_kept.load(std::memory_order_relaxed) + g_needed.load(std::memory_order_relaxed);
+  return std::max(0L, static_cast<long>(ls.size()) - 1 - walks);
 }
 
-// Descriptors that walks keep open while they work below a folder, across every walk at once. A
-// walk keeps a folder open only while the count is under its budget, leaving the rest of the
-// process's limit for listings, the other threads' roots and everything else the program opens;
-// past it, folders are reached by path from their nearest open ancestor. So running out of
-// descriptors never makes a folder look empty.
-std::atomic<long> g_held{0};
+// The walks' own threads. On a cold cache each of them mostly waits for the disk, so many more of
+// them than processors keep more listings and metadata reads in flight: on the bench tree, cold,
+// 32 threads took half the time of 8, 64 a little less again, 128 no less than 64; warm, the
+// same as 8. They wait in the kernel, not spinning, so a warm walk pays nothing for them.
+int walk_threads() {
+  static const int n = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  return n;
+}
 
-struct Walk {
-  long budget = 0;
+tbb::task_arena& walk_arena() {
+  // The pool's default cap is one thread per processor, for every arena together.
+  static tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
+                                 walk_threads() + std::max(1u, std::thread::hardware_concurrency()));
+  static tbb::task_arena arena(walk_threads());
+  return arena;
+}
 
-  static Walk start() {
-    struct rlimit lim {};
-    long soft = 1L << 20;
-    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
-      soft = static_cast<long>(std::min<rlim_t>(lim.rlim_cur, soft));
-    }
-    const long reserve = 64 + 2L * tbb::this_task_arena::max_concurrency();
-    return Walk{soft > 2 * reserve ? soft - reserve : soft / 2};
-  }
-};
-
-// One descriptor counted against the budget while it lives.
-class Ticket {
+// One walk: its threads, its share of descriptors and the first failure any of its threads met.
+class Walk {
  public:
-  Ticket() = default;
-  static Ticket take(const Walk& walk) {
-    if (g_held.fetch_add(1, std::memory_order_relaxed) < walk.budget) return Ticket(true);
-    g_held.fetch_sub(1, std::memory_order_relaxed);
-    return {};
+  // A walk keeps folders open (which saves resolving them by path) only while the walks' kept
+  // descriptors are under half of what the process has free, less what its threads may need
+  // beside them; the other half stays for everything else the program opens meanwhile. Where
+  // descriptors are that scarce, the walk runs on fewer threads.
+  Walk() {
+    struct rlimit lim {};
+    long limit = 1L << 20;
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+      limit = static_cast<long>(std::min<rlim_t>(lim.rlim_cur, static_cast<rlim_t>(limit)));
+    }
+    const long room = limit - open_elsewhere(limit);
+    threads_ = static_cast<int>(std::clamp<long>(room / (2 * kPerThread), 1, walk_threads()));
+    budget_ = std::max(0L, room / 2 - kPerThread * threads_);
   }
-  // Counted even past the budget, for the rare folder that has to be kept open.
-  static Ticket forced() {
-    g_held.fetch_add(1, std::memory_order_relaxed);
-    return Ticket(true);
+  Walk(const Walk&) = delete;
+
+  int threads() const { return threads_; }
+  long budget() const { return budget_; }
+  bool failed() const { return failure_.load(std::memory_order_relaxed) != WalkFailure::kNone; }
+  WalkFailure failure() const { return failure_.load(std::memory_order_relaxed); }
+  void fail(int err) {
+    auto none = WalkFailure::kNone;
+    failure_.compare_exchange_strong(none, err == ENFILE ? WalkFailure::kSystemDescriptors : WalkFailure::kDescriptors);
   }
-  Ticket(Ticket&& other) noexcept : held_(std::exchange(other.held_, false)) {}
-  Ticket& operator=(Ticket&& other) noexcept {
-    std::swap(held_, other.held_);
-    return *this;
-  }
-  ~Ticket() {
-    if (held_) g_held.fetch_sub(1, std::memory_order_relaxed);
-  }
-  explicit operator bool() const { return held_; }
 
  private:
-  explicit Ticket(bool held) : held_(held) {}
-  bool held_ = false;
+  int threads_ = 1;
+  long budget_ = 0;
+  std::atomic<WalkFailure> failure_{WalkFailure::kNone};
+};
+
+// A descriptor a walk holds, counted while it lives; `kept` ones also against the budget.
+class WalkFd {
+ public:
+  WalkFd() = default;
+  WalkFd(int fd, bool kept) : fd_(fd), kept_(kept) {}
+  WalkFd(WalkFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)), kept_(other.kept_) {}
+  WalkFd& operator=(WalkFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+      kept_ = other.kept_;
+    }
+    return *this;
+  }
+  ~WalkFd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ < 0) return;
+    ::close(std::exchange(fd_, -1));
+    (kept_ ? g_kept : g_needed).fetch_sub(1, std::memory_order_relaxed);
+  }
+
+  // Opens a folder to keep if the budget allows; an empty descriptor otherwise (errno says why
+  // the open itself failed, 0 when the budget refused).
+  static WalkFd kept(int base, const char* rel, const Walk& walk) {
+    if (g_kept.fetch_add(1, std::memory_order_relaxed) >= walk.budget()) {
+      g_kept.fetch_sub(1, std::memory_order_relaxed);
+      errno = 0;
+      return {};
+    }
+    const int fd = open_folder(base, rel);
+    if (fd >= 0) return WalkFd(fd, true);
+    const int err = errno;
+    g_kept.fetch_sub(1, std::memory_order_relaxed);
+    errno = err;
+    return {};
+  }
+
+  // An open that cannot be put off (a listing, a walk's root, the sequential walker's next
+  // folder): while the process is out of descriptors it waits for some to be given back; past
+  // the wait the walk fails. errno says why it is empty.
+  static WalkFd needed(int base, const char* rel, Walk& walk) {
+    const auto give_up = std::chrono::steady_clock::now() + kDescriptorWait;
+    auto pause = std::chrono::microseconds(200);
+    g_needed.fetch_add(1, std::memory_order_relaxed);
+    for (;;) {
+      const int fd = open_folder(base, rel);
+      if (fd >= 0) return WalkFd(fd, false);
+      const int err = errno;
+      if (!out_of_descriptors(err) || walk.failed() || std::chrono::steady_clock::now() > give_up) {
+        if (out_of_descriptors(err)) walk.fail(err);
+        g_needed.fetch_sub(1, std::memory_order_relaxed);
+        errno = err;
+        return {};
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool kept_ = false;
 };
 
 // A folder being walked. Its entries are reached relative to `base`, under `prefix` when the
 // folder is not open itself (then `base` is its nearest open ancestor, which stays open while
 // the walk is below it).
 struct Folder {
-  Ticket ticket;
-  UniqueFd own;
+  WalkFd own;
   int base = -1;
   std::string prefix;  // "" when `base` is the folder itself; never ends in "/"
 
-  static Folder opened(Ticket ticket, int fd) { return Folder{std::move(ticket), UniqueFd(fd), fd, {}}; }
+  static Folder opened(WalkFd fd) {
+    const int base = fd.get();
+    return Folder{std::move(fd), base, {}};
+  }
 
   // The path of entry `name` relative to `base`.
   const char* at(const char* name, std::string& scratch) const {
@@ -129,14 +204,16 @@ struct Folder {
     scratch.assign(prefix).append("/").append(name);
     return scratch.c_str();
   }
+  // The folder itself relative to `base`.
+  const char* self() const { return prefix.empty() ? "." : prefix.c_str(); }
 };
 
-void list_folder(const Folder& f, Listing& out) {
+void list_folder(const Folder& f, Listing& out, Walk& walk) {
   if (f.prefix.empty()) {
     read_listing(f.base, out);
     return;
   }
-  const UniqueFd fd(open_waiting(f.base, f.prefix.c_str()));
+  const WalkFd fd = WalkFd::needed(f.base, f.prefix.c_str(), walk);
   if (fd) read_listing(fd.get(), out);
 }
 
@@ -173,21 +250,19 @@ enum class Opened { kYes, kGone, kNoDescriptor, kRefused };
 
 // Keeps the folder at `path` (relative to dir.base) open, if the budget allows.
 Opened open_kept(const Folder& dir, const char* path, const Walk& walk, Probe& out) {
-  Ticket ticket = Ticket::take(walk);
-  if (!ticket) return Opened::kNoDescriptor;
-  const int fd = open_folder(dir.base, path);
-  if (fd >= 0) {
+  WalkFd fd = WalkFd::kept(dir.base, path, walk);
+  if (fd) {
     out.kind = Probe::kFolder;
-    out.folder = Folder::opened(std::move(ticket), fd);
+    out.folder = Folder::opened(std::move(fd));
     return Opened::kYes;
   }
   if (errno == ENOENT) return Opened::kGone;
-  return out_of_descriptors(errno) ? Opened::kNoDescriptor : Opened::kRefused;
+  return errno == 0 || out_of_descriptors(errno) ? Opened::kNoDescriptor : Opened::kRefused;
 }
 
 // A folder the walk cannot keep open is walked by its path from `dir`'s open ancestor; one whose
 // path would grow too long there is opened anyway.
-Probe by_path(const Folder& dir, const char* path) {
+Probe by_path(const Folder& dir, const char* path, Walk& walk) {
   Probe p;
   if (std::strlen(path) <= kMaxRelativePath) {
     p.kind = Probe::kFolder;
@@ -195,11 +270,11 @@ Probe by_path(const Folder& dir, const char* path) {
     p.folder.prefix = path;
     return p;
   }
-  const int fd = open_waiting(dir.base, path);
-  if (fd >= 0) {
+  WalkFd fd = WalkFd::needed(dir.base, path, walk);
+  if (fd) {
     p.kind = Probe::kFolder;
-    p.folder = Folder::opened(Ticket::forced(), fd);
-  } else if (errno != ENOENT) {
+    p.folder = Folder::opened(std::move(fd));
+  } else if (errno != ENOENT && !out_of_descriptors(errno)) {
     p.kind = Probe::kUnlistable;
   }
   return p;
@@ -207,7 +282,7 @@ Probe by_path(const Folder& dir, const char* path) {
 
 // A folder the listing reports as such is opened, not stat'ed: opening tells a vanished entry from
 // one that cannot be listed. Everything else costs one metadata read relative to the folder.
-Probe probe(const Folder& dir, const char* name, unsigned char type, const Walk& walk) {
+Probe probe(const Folder& dir, const char* name, unsigned char type, Walk& walk) {
   std::string scratch;
   const char* path = dir.at(name, scratch);
   Probe p;
@@ -229,7 +304,7 @@ Probe probe(const Folder& dir, const char* name, unsigned char type, const Walk&
     if (opened == Opened::kYes) return p;
     if (opened == Opened::kGone) return {};
   }
-  if (opened == Opened::kNoDescriptor) return by_path(dir, path);
+  if (opened == Opened::kNoDescriptor) return by_path(dir, path, walk);
   p.kind = Probe::kUnlistable;
   return p;
 }
@@ -274,16 +349,17 @@ struct Plan {
   }
 };
 
-DirTotals deep_totals(const Folder& root, const Walk& walk);
+DirTotals deep_totals(const Folder& root, Walk& walk);
 
 // Lists a folder into `ls`, calls prepare(units of parallel work), then probes the entries in
 // parallel, skipped ones left out: f(unit, entry index, name, the entry's short path, probe).
 template <class Prepare, class F>
-void walk_entries(const Folder& dir, const ShortPath& here, const Walk& walk, Listing& ls, Prepare&& prepare, F&& f) {
-  list_folder(dir, ls);
+void walk_entries(const Folder& dir, const ShortPath& here, Walk& walk, Listing& ls, Prepare&& prepare, F&& f) {
+  list_folder(dir, ls, walk);
   const Plan plan(ls);
   prepare(plan.units());
   plan.run([&](std::size_t u, std::size_t i) {
+    if (walk.failed()) return;  // its totals are no answer anyway: give the descriptors back
     const std::string_view name = ls.name(i);
     const ShortPath there = here.child(name);
     if (there.skipped()) return;
@@ -292,7 +368,7 @@ void walk_entries(const Folder& dir, const ShortPath& here, const Walk& walk, Li
 }
 
 // Totals of everything below a folder, `level` folders below the walk's root.
-DirTotals totals_in(const Folder& dir, const ShortPath& here, unsigned level, const Walk& walk) {
+DirTotals totals_in(const Folder& dir, const ShortPath& here, unsigned level, Walk& walk) {
   Listing ls;
   std::vector<DirTotals> parts;
   const auto prepare = [&](std::size_t units) { parts.resize(units); };
@@ -312,93 +388,121 @@ DirTotals totals_in(const Folder& dir, const ShortPath& here, unsigned level, co
   return sum;
 }
 
-// The same totals without recursion, for folders nested too deep for the parallel walk. Paths
+// The same totals without recursion, for folders nested too deep for the parallel walk. It holds
+// one folder open whatever the depth: it goes down by name, closing the folder it leaves, and comes
+// back up through "..", checked against the device and inode number it saw on the way down. Paths
 // there are far longer than any skip-list entry, so none is compared.
-DirTotals deep_totals(const Folder& root, const Walk& walk) {
-  struct Frame {
-    Ticket ticket;       // an anchor this frame keeps open, counted...
-    UniqueFd own;        // ...and closed when the frame ends
-    int base = -1;       // children are opened relative to this folder...
-    std::string prefix;  // ...under this relative path ("" or ending in "/")
-    unsigned since_anchor = 0;
-    Listing ls;
-    std::vector<std::uint32_t> folders;
-    std::size_t next = 0;
+DirTotals deep_totals(const Folder& root, Walk& walk) {
+  struct Level {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::uint32_t pending = 0;      // subfolders still to walk: the last ones in `names`
+    std::size_t names_begin = 0;    // where this level's pending names start in `names`
+    std::size_t path_end = 0;       // where this level's own name ends in `path`
   };
+  std::vector<Level> levels;
+  std::string names;  // NUL-terminated names of the pending subfolders of every level, innermost last
+  std::string path;   // NUL-terminated names from the root down to the current folder
   DirTotals acc;
+  Listing ls;
 
-  // Lists an open folder, adds its files, and notes its subfolders for later.
-  auto enter = [&acc](Frame& f, int fd) {
-    read_listing(fd, f.ls);
-    for (std::size_t i = 0; i < f.ls.size(); ++i) {
-      if (f.ls.entries[i].type == DT_DIR) {
-        f.folders.push_back(static_cast<std::uint32_t>(i));
-        continue;
-      }
+  auto add_file = [&acc](std::string_view name, const struct stat& st) {
+    acc.size += allocated(st);
+    acc.file_count += 1;
+    acc.cats.add_file(category_of(name), allocated(st));
+  };
+  // Lists the open folder, adds its files and notes its subfolders as a new level.
+  auto enter = [&](int fd) {
+    struct stat self;
+    if (::fstat(fd, &self) != 0) return false;
+    Level level{self.st_dev, self.st_ino, 0, names.size(), path.size()};
+    ls.names.clear();
+    ls.entries.clear();
+    read_listing(fd, ls);
+    for (std::size_t i = 0; i < ls.size(); ++i) {
       struct stat st;
-      if (::fstatat(fd, f.ls.c_name(i), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        f.folders.push_back(static_cast<std::uint32_t>(i));
-        continue;
+      if (ls.entries[i].type != DT_DIR) {
+        if (::fstatat(fd, ls.c_name(i), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+          add_file(ls.name(i), st);
+          continue;
+        }
       }
-      acc.size += allocated(st);
-      acc.file_count += 1;
-      acc.cats.add_file(category_of(f.ls.name(i)), allocated(st));
+      names.append(ls.name(i)).push_back('\0');
+      ++level.pending;
     }
+    levels.push_back(level);
+    return true;
+  };
+  auto same = [](int fd, const Level& level) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_dev == level.dev && st.st_ino == level.ino;
+  };
+  // Level `target` is not where the walk left it (something was moved): reach it again from the
+  // root, level by level, and drop the levels below it. Levels that are gone from there are left
+  // out with their pending folders, as entries that vanish while listed are.
+  auto reach_again = [&](std::size_t target) -> WalkFd {
+    WalkFd fd = WalkFd::needed(root.base, root.self(), walk);
+    if (!fd || !same(fd.get(), levels[0])) {
+      levels.clear();
+      return {};
+    }
+    std::size_t at = 1;
+    for (; at <= target; ++at) {
+      WalkFd next = WalkFd::needed(fd.get(), path.c_str() + levels[at - 1].path_end, walk);
+      if (!next || !same(next.get(), levels[at])) break;
+      fd = std::move(next);
+    }
+    if (at < levels.size()) names.resize(levels[at].names_begin);
+    path.resize(levels[at - 1].path_end);
+    levels.resize(at);
+    return fd;
   };
 
-  std::vector<Frame> stack;
-  {
-    Frame& first = stack.emplace_back();
-    first.base = root.base;
-    if (root.prefix.empty()) {
-      enter(first, root.base);
-    } else {
-      first.prefix = root.prefix + "/";
-      const UniqueFd fd(open_waiting(root.base, root.prefix.c_str()));
-      if (fd) enter(first, fd.get());
-    }
-  }
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.folders.size()) {
-      stack.pop_back();
+  WalkFd cur = WalkFd::needed(root.base, root.self(), walk);
+  if (!cur || !enter(cur.get())) return acc;
+  while (!levels.empty() && !walk.failed()) {
+    Level& top = levels.back();
+    if (top.pending == 0) {
+      if (levels.size() == 1) break;
+      WalkFd up = WalkFd::needed(cur.get(), "..", walk);
+      if (up && same(up.get(), levels[levels.size() - 2])) {
+        levels.pop_back();
+        path.resize(levels.back().path_end);
+      } else {
+        if (walk.failed()) break;
+        up = reach_again(levels.size() - 2);
+      }
+      cur = std::move(up);
+      if (!cur) break;
       continue;
     }
-    const std::size_t i = top.folders[top.next++];
-    std::string rel = top.prefix + top.ls.c_name(i);
-    const int base = top.base;
-    const unsigned since = top.since_anchor + 1;
-    UniqueFd fd(open_waiting(base, rel.c_str()));
-    if (!fd) {
+    // The last pending name: it ends with the string's last NUL.
+    const std::size_t last = names.size() >= 2 ? names.rfind('\0', names.size() - 2) : std::string::npos;
+    const std::size_t begin = last == std::string::npos ? 0 : last + 1;
+    const std::string child = names.substr(begin, names.size() - 1 - begin);
+    names.resize(begin);
+    --top.pending;
+    WalkFd next = WalkFd::needed(cur.get(), child.c_str(), walk);
+    if (!next) {
       // Replaced by something that is not a folder since the listing: count it as what it is now.
       struct stat st;
-      if (errno != ENOENT && ::fstatat(base, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
-        acc.size += allocated(st);
-        acc.file_count += 1;
-        acc.cats.add_file(category_of(top.ls.name(i)), allocated(st));
+      if (errno != ENOENT && !out_of_descriptors(errno) && ::fstatat(cur.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          !S_ISDIR(st.st_mode)) {
+        add_file(child, st);
       }
       continue;
     }
-    Frame child;
-    enter(child, fd.get());
-    // A new anchor when the budget allows; without one the relative path grows, up to what the
-    // system takes.
-    Ticket anchor;
-    if (since >= kAnchorEvery || rel.size() > kAnchorPathBytes) {
-      anchor = rel.size() > kMaxRelativePath ? Ticket::forced() : Ticket::take(walk);
+    path.append(child).push_back('\0');
+    cur = std::move(next);
+    if (!enter(cur.get())) {
+      path.resize(levels.back().path_end);
+      // Without its identity the walk could not come back up: go back up now instead.
+      WalkFd up = WalkFd::needed(cur.get(), "..", walk);
+      if (!up || !same(up.get(), levels.back())) up = reach_again(levels.size() - 1);
+      cur = std::move(up);
+      if (!cur) break;
     }
-    if (anchor) {
-      child.ticket = std::move(anchor);
-      child.base = fd.get();
-      child.own = std::move(fd);
-    } else {
-      child.base = base;
-      child.prefix = std::move(rel);
-      child.prefix.push_back('/');
-      child.since_anchor = since;
-    }
-    stack.push_back(std::move(child));
   }
   return acc;
 }
@@ -425,7 +529,7 @@ struct Slot {
 
 // The node of an open folder with `depth` > 0 levels of children to build.
 Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
-             unsigned depth, const Walk& walk) {
+             unsigned depth, Walk& walk) {
   Listing ls;
   std::vector<Slot> slots;
   const auto prepare = [&](std::size_t) { slots.resize(ls.size()); };
@@ -498,11 +602,15 @@ Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortP
   return out;
 }
 
-// A walk is one isolated region of the pool: a thread waiting inside it only ever runs this walk's
-// work on top of its stack, never another walk's or its caller's other work.
+// A walk is one isolated region of the walks' own arena: a thread waiting inside it only ever runs
+// this walk's work on top of its stack, never another walk's or its caller's other work; and the
+// threads of other commands' parallel work never pick up a walk's.
 template <class F>
-auto walk_isolated(F&& f) {
-  return tbb::this_task_arena::isolate(std::forward<F>(f));
+auto walk_isolated(const Walk& walk, F&& f) {
+  const auto isolated = [&] { return tbb::this_task_arena::isolate(std::forward<F>(f)); };
+  if (walk.threads() == walk_threads()) return walk_arena().execute(isolated);
+  tbb::task_arena fewer(walk.threads());
+  return fewer.execute(isolated);
 }
 
 std::string node_name(std::string_view path, const std::string& path_text) {
@@ -510,16 +618,21 @@ std::string node_name(std::string_view path, const std::string& path_text) {
   return last ? lossy_utf8(*last) : path_text;
 }
 
-// A walk's root, opened whatever the budget says: every walk needs its own.
-std::optional<Folder> open_root(const std::string& path) {
-  const int fd = open_waiting(AT_FDCWD, path.c_str());
-  if (fd < 0) return std::nullopt;
-  return Folder::opened(Ticket::forced(), fd);
-}
-
 }  // namespace
 
 bool should_skip(std::string_view path) { return skip_lists::listed(path, walk_skip_list()); }
+
+std::string_view failure_text(WalkFailure failure) {
+  switch (failure) {
+    case WalkFailure::kNone:
+      return "";
+    case WalkFailure::kDescriptors:
+      return "too many open files";
+    case WalkFailure::kSystemDescriptors:
+      return "too many open files in the system";
+  }
+  return "";
+}
 
 std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   if (should_skip(path) || path.find('\0') != std::string_view::npos) return std::nullopt;
@@ -541,13 +654,16 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   }
   if (depth == 0) {
     const DirTotals t = dir_totals(path);
-    return Tree{summary_node(std::move(name), std::move(path_text), t), t.cats};
+    return Tree{summary_node(std::move(name), std::move(path_text), t), t.cats, t.failure};
   }
-  const auto root = open_root(raw);
-  if (!root) return Tree{summary_node(std::move(name), std::move(path_text), {}), {}};
-  const Walk walk = Walk::start();
-  return walk_isolated(
-      [&] { return tree_in(*root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
+  Walk walk;
+  // A walk's root is opened whatever the budget says: every walk needs its own.
+  const Folder root = Folder::opened(WalkFd::needed(AT_FDCWD, raw.c_str(), walk));
+  if (!root.own) return Tree{summary_node(std::move(name), std::move(path_text), {}), {}, walk.failure()};
+  Tree tree = walk_isolated(walk,
+      [&] { return tree_in(root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
+  tree.failure = walk.failure();
+  return tree;
 }
 
 namespace {
@@ -564,11 +680,12 @@ DirTotals totals_of_entry(int base, const char* rel, std::string_view path) {
     t.cats.add_file(last ? category_of(*last) : kOtherCategory, t.size);
     return t;
   }
-  const int fd = open_waiting(base, rel);
-  if (fd < 0) return {};
-  const Folder root = Folder::opened(Ticket::forced(), fd);
-  const Walk walk = Walk::start();
-  return walk_isolated([&] { return totals_in(root, ShortPath::of(path), 0, walk); });
+  Walk walk;
+  const Folder root = Folder::opened(WalkFd::needed(base, rel, walk));
+  if (!root.own) return DirTotals{0, 0, {}, walk.failure()};
+  DirTotals totals = walk_isolated(walk, [&] { return totals_in(root, ShortPath::of(path), 0, walk); });
+  totals.failure = walk.failure();
+  return totals;
 }
 
 }  // namespace

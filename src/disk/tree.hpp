@@ -26,11 +26,23 @@ struct Node {
   std::vector<Node> children;  // largest first, pruned; empty for leaves and summarised folders
 };
 
+// Why a walk could not finish. Its totals are then short of what is there and must not be shown
+// as the folder's.
+enum class WalkFailure : unsigned char {
+  kNone,
+  kDescriptors,        // the process stayed out of file descriptors
+  kSystemDescriptors,  // the system's table of open files stayed full
+};
+
+// The text a failed scan ends with ("too many open files").
+std::string_view failure_text(WalkFailure failure);
+
 // build_tree's result: the node and the category totals of everything below it, pruned entries
 // included.
 struct Tree {
   Node node;
   Cats cats;
+  WalkFailure failure = WalkFailure::kNone;
 };
 
 // dir_totals' result: allocated bytes, file count (folders count 0) and category totals.
@@ -38,11 +50,13 @@ struct DirTotals {
   std::uint64_t size = 0;
   std::uint64_t file_count = 0;
   Cats cats;
+  WalkFailure failure = WalkFailure::kNone;  // not kNone: the walk gave up, the totals are short
 
   DirTotals& operator+=(const DirTotals& other) {
     size += other.size;
     file_count += other.file_count;
     cats += other.cats;
+    if (failure == WalkFailure::kNone) failure = other.failure;
     return *this;
   }
   bool operator==(const DirTotals&) const = default;
@@ -53,12 +67,14 @@ bool should_skip(std::string_view path);
 
 // The tree of `path` with `depth` levels of folders carrying children (folders at the limit are
 // summarised). None when the path is skipped or its own metadata cannot be read. Symbolic links
-// are leaves; nothing is logged; unreadable parts count as nothing. Blocks until done. Each level
-// of `depth` keeps one folder open while its entries are walked, so callers pass small depths.
+// are leaves; nothing is logged; unreadable parts count as nothing. Blocks until done. A walk
+// holds a bounded number of descriptors whatever the depth; when the process stays out of them,
+// the result carries the failure instead of short totals passing for the folder's.
 std::optional<Tree> build_tree(std::string_view path, unsigned depth);
 
 // Totals of a file or a whole folder tree, of any depth. Never fails: what cannot be read counts
-// as zero. Blocks until done; may be called from inside the data-parallel pool.
+// as zero; `failure` says when a shortage of descriptors left the totals short. Blocks until
+// done; may be called from inside the data-parallel pool.
 DirTotals dir_totals(std::string_view path);
 
 // The same totals for the entry `name` of the open folder `folder`, reached through that folder

@@ -6,7 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sstream>
+#include <thread>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -277,6 +284,187 @@ const bool kWalkChild = [] {
   (void)::write(1, out.data(), out.size());
   std::_Exit(0);
 }();
+
+void make_forest(int dirfd, unsigned depth, unsigned chain);
+
+// A walk under a lowered descriptor limit, in a child so this binary's own limit stays as it is:
+// "LIMIT SHAPE PATH [HELD]". Each line it prints is "totals SIZE FILES FAILURE" or
+// "scan ok SIZE FILES" or "scan error TEXT".
+std::string totals_line(const DirTotals& t) {
+  return "totals " + std::to_string(t.size) + " " + std::to_string(t.file_count) + " " +
+         std::to_string(static_cast<int>(t.failure)) + "\n";
+}
+std::string scan_line(const std::string& path) {
+  auto scan = scan_directory(path);
+  if (!scan) return "scan error " + scan.error() + "\n";
+  return "scan ok " + std::to_string(scan->tree.size) + " " + std::to_string(scan->tree.file_count) + "\n";
+}
+
+// Takes every free descriptor but `spare` until the returned holder is ended.
+std::vector<int> hold_descriptors(int spare) {
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  for (int i = 0; i < spare && !held.empty(); ++i) {
+    ::close(held.back());
+    held.pop_back();
+  }
+  return held;
+}
+
+const bool kLimitedWalkChild = [] {
+  const char* request = std::getenv("ZELVO_TEST_WALK_LIMITED");
+  if (!request) return false;
+  std::istringstream in(request);
+  rlim_t limit = 0;
+  std::string shape, path;
+  int held_before = 0;
+  in >> limit >> shape >> path >> held_before;
+  struct rlimit lim;
+  ::getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = limit;
+  if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) std::_Exit(6);
+  std::string out;
+  std::mutex m;
+  auto both = [&](auto first, auto second) {
+    std::thread a([&] {
+      std::string line = first();
+      std::lock_guard lock(m);
+      out += line;
+    });
+    std::string line = second();
+    a.join();
+    out += line;
+  };
+  if (shape == "one") {
+    out += totals_line(dir_totals(path));
+    const auto slash = path.rfind('/');
+    const int parent = ::open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    out += totals_line(dir_totals_at(parent, path.substr(slash + 1), path));
+    ::close(parent);
+    out += scan_line(path);
+  } else if (shape == "two") {
+    both([&] { return scan_line(path); }, [&] { return scan_line(path); });
+  } else if (shape == "brief") {
+    // All but one descriptor taken while the scan starts, given back 300 ms later.
+    std::vector<int> held = hold_descriptors(1);
+    std::thread giver([&held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (int fd : held) ::close(fd);
+    });
+    out += scan_line(path);
+    giver.join();
+    out += totals_line(dir_totals(path));
+  } else if (shape == "beside") {
+    // The rest of the program already holds `held_before` descriptors and opens one now and then
+    // while the walks run: it must never find none left.
+    std::vector<int> program;
+    for (int i = 0; i < held_before; ++i) program.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    std::atomic<bool> walking{true};
+    int refused = 0;
+    std::thread other([&] {
+      while (walking) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) ++refused;
+        else ::close(fd);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    both([&] { return scan_line(path); }, [&] { return totals_line(dir_totals(path)); });
+    walking = false;
+    other.join();
+    out += "refused " + std::to_string(refused) + "\n";
+  } else if (shape == "lasting") {
+    std::vector<int> held = hold_descriptors(1);
+    both([&] { return scan_line(path); }, [&] { return totals_line(dir_totals(path)); });
+  }
+  (void)::write(1, out.data(), out.size());
+  std::_Exit(0);
+}();
+
+std::string run_limited(rlim_t limit, const std::string& shape, const std::string& path, int held = 0) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    const std::string request = std::to_string(limit) + " " + shape + " " + path + " " + std::to_string(held);
+    ::setenv("ZELVO_TEST_WALK_LIMITED", request.c_str(), 1);
+    ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
+    std::_Exit(4);
+  }
+  ::close(out[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) got += "child ended with status " + std::to_string(status);
+  return got;
+}
+
+TEST(DirTotals, ChainsFarDeeperThanTheDescriptorLimitAreExact) {
+  // Long names make the paths below any open folder grow fast, so a walk that kept a folder open
+  // every few levels would need far more descriptors than the limit on the way down.
+  const struct {
+    rlim_t limit;
+    int depth, name_length;
+    const char* shape;
+  } cases[] = {{1024, 20000, 250, "one"}, {64, 10000, 100, "two"}, {64, 3000, 1, "one"}};
+  for (const auto& c : cases) {
+    TempDir t;
+    const std::string root = t.mkdir("chain");
+    const std::string name(c.name_length, 'd');
+    const auto made = testing::make_chain(root, name, c.depth, 997);
+    ASSERT_NE(made.files, ~0ull);
+    const std::string got = run_limited(c.limit, c.shape, root);
+    testing::remove_chain(root, name);
+
+    const std::string totals = "totals " + std::to_string(made.bytes) + " " + std::to_string(made.files) + " 0\n";
+    const std::string scan = "scan ok " + std::to_string(made.bytes) + " " + std::to_string(made.files) + "\n";
+    const std::string expected = c.shape == std::string("one") ? totals + totals + scan : scan + scan;
+    EXPECT_EQ(got, expected) << "limit " << c.limit << ", depth " << c.depth;
+  }
+}
+
+TEST(DirTotals, AShortageOfDescriptorsIsWaitedOutOrNamed) {
+  TempDir t;
+  const std::string root = t.mkdir("forest");
+  {
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    make_forest(fd, 7, 60);
+    ::close(fd);
+  }
+  const auto expected = testing::find_totals(root);
+  ASSERT_EQ(expected.files, 128u);
+  const std::string exact = std::to_string(expected.bytes) + " " + std::to_string(expected.files);
+
+  // Given back while the scan waits: the same totals as without the shortage.
+  EXPECT_EQ(run_limited(64, "brief", root), "scan ok " + exact + "\ntotals " + exact + " 0\n");
+
+  // Never given back: a failure that names the cause, never short totals passing for the folder's.
+  const std::string got = run_limited(64, "lasting", root);
+  EXPECT_NE(got.find("scan error Failed to scan: " + root + ": too many open files\n"), std::string::npos) << got;
+  EXPECT_NE(got.find(" 1\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("scan ok"), std::string::npos) << got;
+}
+
+TEST(DirTotals, WalksLeaveTheRestOfTheProcessDescriptorsToOpen) {
+  TempDir t;
+  const std::string root = t.mkdir("forest");
+  {
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    make_forest(fd, 9, 8);
+    ::close(fd);
+  }
+  const auto expected = testing::find_totals(root);
+  const std::string exact = std::to_string(expected.bytes) + " " + std::to_string(expected.files);
+  // Two walks at once in a program that already has more than half its limit open.
+  const std::string got = run_limited(256, "beside", root, 150);
+  EXPECT_NE(got.find("scan ok " + exact + "\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("totals " + exact + " 0\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("refused 0\n"), std::string::npos) << got;
+}
 
 TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
   TempDir t;

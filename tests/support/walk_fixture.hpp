@@ -58,4 +58,47 @@ inline FindTotals find_totals(const std::string& root) {
   return t;
 }
 
+// A chain of `depth` nested folders named `name` below `root`, with a small file every `every`
+// levels and at the bottom; built and taken down relative to descriptors, since its paths are far
+// longer than a path may be. Returns what was made, counted as it was made.
+inline FindTotals make_chain(const std::string& root, const std::string& name, int depth, int every) {
+  FindTotals made;
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 1; level <= depth && fd >= 0; ++level) {
+    if (::mkdirat(fd, name.c_str(), 0755) != 0) return {~0ull, ~0ull};
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    if (level % every == 0 || level == depth) {
+      const int f = ::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      struct stat st;
+      if (f < 0 || ::write(f, "hello", 5) != 5 || ::fstat(f, &st) != 0) return {~0ull, ~0ull};
+      ::close(f);
+      made.bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+      ++made.files;
+    }
+  }
+  if (fd < 0) return {~0ull, ~0ull};
+  ::close(fd);
+  return made;
+}
+
+// Removes what make_chain made, from the bottom up.
+inline void remove_chain(const std::string& root, const std::string& name) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int depth = 0;
+  for (int next; fd >= 0 && (next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
+    ::close(fd);
+    fd = next;
+  }
+  for (; depth > 0 && fd >= 0; --depth) {
+    ::unlinkat(fd, "f.txt", 0);
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ::unlinkat(up, name.c_str(), AT_REMOVEDIR);
+    fd = up;
+  }
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace zelvo::testing
