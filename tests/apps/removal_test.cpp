@@ -264,7 +264,9 @@ TEST(Uninstall, TheDetailOffersOnlyWhatTheUninstallMoves) {
   ASSERT_TRUE(all) << all.error();
   EXPECT_EQ(*all, expected);
   for (const auto& r : detail->related) {
-    if (r.path != odd_text) EXPECT_EQ(exists(r.path), !r.removable) << r.path;
+    if (r.path != odd_text) {
+      EXPECT_EQ(exists(r.path), !r.removable) << r.path;
+    }
   }
   EXPECT_TRUE(exists(odd));
 }
