@@ -37,6 +37,13 @@ void ShellWindow::facility(Call call) {
   } else if (n == "plugin:window|start_dragging") {
     start_dragging();
     call.reply.fulfil(nullptr);
+  } else if (n == "plugin:window|minimize") {
+    gtk_window_iconify(window_);
+    call.reply.fulfil(nullptr);
+  } else if (n == "plugin:window|close") {
+    // Answered first: the window's end ends the process.
+    call.reply.fulfil(nullptr);
+    gtk_window_close(window_);
   } else if (n == "plugin:dialog|open" && dialogs_) {
     open_dialog(std::move(call));
   } else if (n == "plugin:dialog|message" && dialogs_) {

@@ -184,6 +184,57 @@ TEST_F(App, ClosingTheWindowEndsTheProcessWithStatusZero) {
   expect_clean_exit(*session_->app);
 }
 
+// The page's strip is the window's only title bar: no header bar above it, a drag on it moves
+// the window, and its close control ends the application. No window manager runs here: the
+// move is the one GTK makes itself when nothing else takes the drag.
+TEST_F(App, ThePagesStripIsTheTitleBar) {
+  const std::string& display = session_->x->display();
+  auto before = window_box(display, "Zelvo");
+  ASSERT_TRUE(before);
+  Json page = wd().execute("return [innerWidth, innerHeight];");
+  EXPECT_EQ(page, Json({1280, 820}));
+  // Only the frame GTK draws itself around the page: a few pixels, never a bar.
+  EXPECT_GE(before->height, 820);
+  EXPECT_LE(before->height - 820, 2 * 8) << before->height;
+  EXPECT_LE(before->width - 1280, 2 * 8) << before->width;
+  Json strip = wd().execute(R"JS(
+    const bar = [...document.querySelectorAll('.titlebar')].find((e) => e.offsetParent !== null);
+    const r = bar.getBoundingClientRect();
+    const c = document.querySelector('.window-controls').getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height, c.right, c.top, c.height, innerWidth];
+  )JS");
+  ASSERT_TRUE(strip.is_array()) << strip;
+  // The controls sit at the strip's right end, on its line.
+  EXPECT_NEAR(strip[4].get<double>(), strip[7].get<double>(), 1) << strip;
+  EXPECT_EQ(strip[5].get<double>(), 0) << strip;
+  EXPECT_EQ(strip[6].get<double>(), strip[3].get<double>()) << strip;
+  screenshot(wd(), kOut + "/title-strip.png");
+
+  // A press on the strip's empty right part, beside the product name.
+  int from_x = before->x + (before->width - 1280) / 2 + static_cast<int>(strip[0].get<double>() + strip[2].get<double>()) - 40;
+  int from_y = before->y + (before->height - 820) / 2 + static_cast<int>(strip[1].get<double>() + strip[3].get<double>() / 2);
+  drag_pointer(display, from_x, from_y, 150, 90);
+  std::optional<WindowBox> after;
+  for (int i = 0; i < 50; ++i) {
+    after = window_box(display, "Zelvo");
+    if (after && (after->x != before->x || after->y != before->y)) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(after->x - before->x, 150, 4);
+  EXPECT_NEAR(after->y - before->y, 90, 4);
+  EXPECT_EQ(after->height, before->height);
+
+  // The window's close control, pressed in the page.
+  try {
+    wd().execute("document.querySelector('.window-control.close').click(); return true;");
+  } catch (const WebDriverError&) {
+    // The application may be gone before the driver answers.
+  }
+  wd().forget_session();
+  expect_clean_exit(*session_->app);
+}
+
 TEST(NoDisplay, ExitsWith101AfterOneLine) {
   testing::ScopedEnv no_x("DISPLAY", nullptr);
   testing::ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);

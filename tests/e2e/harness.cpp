@@ -307,6 +307,54 @@ void press_with_control(const std::string& display, char letter) {
   XCloseDisplay(x);
 }
 
+std::optional<WindowBox> window_box(const std::string& display, const std::string& title) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<WindowBox> found;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      bool named = XFetchName(x, children[i], &name) && name && title == name;
+      if (name) XFree(name);
+      XWindowAttributes a{};
+      if (!named || !XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+      int at_x = 0, at_y = 0;
+      Window child = 0;
+      XTranslateCoordinates(x, children[i], root, 0, 0, &at_x, &at_y, &child);
+      found = WindowBox{at_x, at_y, a.width, a.height};
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(x);
+  return found;
+}
+
+void drag_pointer(const std::string& display, int x0, int y0, int dx, int dy) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  int screen = DefaultScreen(x);
+  XTestFakeMotionEvent(x, screen, x0, y0, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XSync(x, False);
+  // The press goes through the page to the shell before the drag begins.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  constexpr int kSteps = 20;
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(x, screen, x0 + dx * i / kSteps, y0 + dy * i / kSteps, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XSync(x, False);
+  XCloseDisplay(x);
+}
+
 std::vector<std::uint32_t> window_icons(const std::string& display, const std::string& title) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) throw std::runtime_error("cannot open display " + display);

@@ -119,6 +119,17 @@ void point_at_window(const std::string& display);
 // The pointer is moved over the window first.
 void press_with_control(const std::string& display, char letter);
 
+// Where the top-level window named `title` lies on the screen and how large it is (its whole X
+// window, the frame GTK draws included); none when there is no such window.
+struct WindowBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<WindowBox> window_box(const std::string& display, const std::string& title);
+
+// A real press of the first button at (x, y) on the screen, a move by (dx, dy) in small steps,
+// and the release, through the X server as a mouse gives them.
+void drag_pointer(const std::string& display, int x, int y, int dx, int dy);
+
 // The _NET_WM_ICON property of the top-level window named `title`: one image after another, each
 // its width, its height and that many ARGB pixels, one value each. Empty when no such window
 // carries one.

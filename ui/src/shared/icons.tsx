@@ -61,6 +61,9 @@ export const TrashIcon = icon(
     <path d="M3.8 4.5 4.5 13a1 1 0 0 0 1 .9h5a1 1 0 0 0 1-.9l.7-8.5M6.8 7v4.5M9.2 7v4.5" />
   </>,
 );
+export const MinimizeIcon = icon(<path d="M4 8.5h8" />);
+export const MaximizeIcon = icon(<rect x="4" y="4" width="8" height="8" rx="1" />);
+export const CloseIcon = icon(<path d="m4.5 4.5 7 7m0-7-7 7" />);
 export const BackIcon = icon(<path d="M10 3 5 8l5 5" />);
 export const InfoIcon = icon(
   <>
