@@ -27,3 +27,8 @@ export function NothingScanned() {
 export function NothingMatches() {
   return <Placeholder title="Nothing matches this filter" hint="No files of the selected types in this folder." />;
 }
+
+/** A folder the scan kept no entries of: all of them were below its floor. */
+export function NothingKept() {
+  return <Placeholder title="Nothing to list here" hint="This folder has no entries big enough to have been kept from the scan." />;
+}
