@@ -1,5 +1,6 @@
 // The page's drawings: one stroke icon frame, the product mark and the two mascots.
 import { useId, type ReactNode } from 'react';
+import { useGreetingRest } from './motion';
 import type { CategoryKey } from './palette';
 
 export interface IconProps {
@@ -197,6 +198,8 @@ export interface MascotProps {
   size?: number;
   tint?: string;
   className?: string;
+  /** The view the mascot stands in: where acceleration is off it greets there once a run. */
+  view?: string;
 }
 
 const mascotLine = {
@@ -207,11 +210,12 @@ const mascotLine = {
   fill: 'none',
 };
 
-function mascotClass(kind: string, extra?: string) {
-  return ['mascot', kind, extra].filter(Boolean).join(' ');
+function mascotClass(kind: string, extra: string | undefined, resting: boolean) {
+  return ['mascot', kind, extra, resting && 'resting'].filter(Boolean).join(' ');
 }
 
-export function BlockyMascot({ size = 96, tint = '#4c8dff', className }: MascotProps) {
+export function BlockyMascot({ size = 96, tint = '#4c8dff', className, view }: MascotProps) {
+  const { resting, ref } = useGreetingRest(view);
   return (
     <svg
       width={size}
@@ -219,7 +223,8 @@ export function BlockyMascot({ size = 96, tint = '#4c8dff', className }: MascotP
       viewBox="0 0 120 132"
       aria-hidden="true"
       focusable="false"
-      className={mascotClass('mascot-blocky', className)}
+      className={mascotClass('mascot-blocky', className, resting)}
+      ref={ref}
     >
       <g {...mascotLine}>
         <path d="M48 104v18M72 104v18M42 122h12M66 122h12" />
@@ -239,7 +244,8 @@ export function BlockyMascot({ size = 96, tint = '#4c8dff', className }: MascotP
   );
 }
 
-export function BinnyMascot({ size = 96, tint = '#3a3a3c', className }: MascotProps) {
+export function BinnyMascot({ size = 96, tint = '#3a3a3c', className, view }: MascotProps) {
+  const { resting, ref } = useGreetingRest(view);
   return (
     <svg
       width={size}
@@ -247,7 +253,8 @@ export function BinnyMascot({ size = 96, tint = '#3a3a3c', className }: MascotPr
       viewBox="0 0 120 140"
       aria-hidden="true"
       focusable="false"
-      className={mascotClass('mascot-binny', className)}
+      className={mascotClass('mascot-binny', className, resting)}
+      ref={ref}
     >
       <g {...mascotLine}>
         <path d="M48 116v16M72 116v16M42 132h12M66 132h12" />

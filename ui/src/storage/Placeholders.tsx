@@ -16,7 +16,7 @@ export function ScanningPlaceholder() {
 export function NothingScanned() {
   return (
     <Placeholder
-      art={<BlockyMascot size={104} className="placeholder-art" />}
+      art={<BlockyMascot size={104} className="placeholder-art" view="storage" />}
       title="Nothing scanned yet"
       hint="Pick a scan on the left. Every rectangle is a file or folder, and its area is its size on disk."
       note="Double-click to zoom in · right-click or two-finger tap for actions · Esc to go back"
