@@ -235,6 +235,25 @@ TEST_F(App, ThePagesStripIsTheTitleBar) {
   expect_clean_exit(*session_->app);
 }
 
+// The application keeps no files of its own: after a run with every view shown, the home holds
+// what the test put there and nothing else.
+TEST_F(App, LeavesNothingInTheHome) {
+  for (const char* tab : {"System", "Apps", "Dev", "Storage"}) {
+    wd().execute(std::string("[...document.querySelectorAll('aside.sidebar:not([hidden]) [role=tab]')].find((t) => "
+                             "t.textContent === '") + tab + "').click(); return true;");
+    std::this_thread::sleep_for(1500ms);
+  }
+  EXPECT_TRUE(call("system_stats").contains("value"));
+  wd().forget_session();
+  press_with_control(session_->x->display(), 'q');
+  expect_clean_exit(*session_->app);
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    found.push_back(std::filesystem::relative(entry.path(), home_.path()).string());
+  }
+  EXPECT_EQ(found, std::vector<std::string>{"dialog-answers"});
+}
+
 TEST(NoDisplay, ExitsWith101AfterOneLine) {
   testing::ScopedEnv no_x("DISPLAY", nullptr);
   testing::ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);

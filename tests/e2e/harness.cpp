@@ -497,6 +497,7 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
                      {"XDG_CACHE_HOME", home + "/.cache"},
                      {"XDG_DATA_HOME", home + "/.local/share"},
                      {"XDG_CONFIG_HOME", home + "/.config"},
+                     {"XDG_RUNTIME_DIR", runtime.path()},
                      {"NO_AT_BRIDGE", "1"},
                      {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
                      {"ZELVO_TEST_DIALOG_ANSWERS", dialog_answers}},

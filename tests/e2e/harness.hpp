@@ -156,13 +156,16 @@ void write_fixture_home(const testing::TempDir& home);
 
 // One running application for a test: Xvfb, the automation build under a D-Bus session of its
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end
-// in reverse order: driver session, driver, app, X server.
+// in reverse order: driver session, driver, app, X server, runtime folder.
 struct AppSession {
   // `env` adds to or overrides the application's environment; `executable` is the automation
   // build unless given (a copy of it elsewhere, for what depends on where the program lies).
   AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
              const std::map<std::string, std::optional<std::string>>& env = {}, const std::string& executable = {});
 
+  // The session's runtime folder, outside the home as a login session's is: without one the
+  // desktop libraries put their sockets and flag files into the home's cache folder.
+  testing::TempDir runtime;
   std::optional<XServer> x;
   std::optional<Process> app;
   std::optional<Process> driver;
