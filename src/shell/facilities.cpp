@@ -209,9 +209,8 @@ void ShellWindow::start_dragging() {
   gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &mask);
   // The press may already be over by the time its message arrives: a drag then would stick.
   if (!(mask & GDK_BUTTON1_MASK)) return;
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  // From where the button went down, so the window keeps its place under the pointer.
+  gtk_window_begin_move_drag(window_, 1, static_cast<int>(press_x_), static_cast<int>(press_y_), press_time_);
 }
 
 }  // namespace zelvo

@@ -72,6 +72,17 @@ WebKitWebView* ShellWindow::make_view(WebKitWebContext* web) {
   GdkRGBA colour{bg[0] / 255.0, bg[1] / 255.0, bg[2] / 255.0, 1.0};
   webkit_web_view_set_background_color(view, &colour);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  // Seen before the page gets it; the page asks for the drag only once the pointer has moved.
+  g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* press, gpointer data) -> gboolean {
+                     if (press->button == 1 && press->type == GDK_BUTTON_PRESS) {
+                       auto* self = static_cast<ShellWindow*>(data);
+                       self->press_x_ = press->x_root;
+                       self->press_y_ = press->y_root;
+                       self->press_time_ = press->time;
+                     }
+                     return FALSE;
+                   }),
+                   this);
   // New windows are refused.
   g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;

@@ -235,6 +235,69 @@ TEST_F(App, ThePagesStripIsTheTitleBar) {
   expect_clean_exit(*session_->app);
 }
 
+// Under a window manager: it draws no second frame around GTK's own, a double click on the strip
+// maximizes the window and another restores it, and a drag on the strip still moves it.
+TEST(TitleStrip, UnderAWindowManager) {
+  std::filesystem::create_directories(kOut);
+  testing::TempDir home;
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/title-strip-wm", {}, {}, true);
+  WebDriver& wd = *session.wd;
+  const std::string& display = session.x->display();
+  ASSERT_EQ(wait_in_page(wd, kShowsLinuxWording, 30s), true);
+  std::optional<WindowBox> normal;
+  for (int i = 0; i < 50 && !normal; ++i) {
+    normal = window_box(display, "Zelvo");
+    if (!normal) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(normal->frame_width, normal->width);
+  EXPECT_EQ(normal->frame_height, normal->height);
+  EXPECT_LE(normal->height - 820, 2 * 8) << normal->height;
+
+  Json strip = wd.execute(R"JS(
+    const bar = [...document.querySelectorAll('.titlebar')].find((e) => e.offsetParent !== null);
+    const r = bar.getBoundingClientRect();
+    return [r.right - 40, r.top + r.height / 2];
+  )JS");
+  auto at = [&](const WindowBox& w) {
+    return std::pair{w.x + (w.width - static_cast<int>(wd.execute("return innerWidth;").get<double>())) / 2 +
+                         static_cast<int>(strip[0].get<double>()),
+                     w.y + (w.height - static_cast<int>(wd.execute("return innerHeight;").get<double>())) / 2 +
+                         static_cast<int>(strip[1].get<double>())};
+  };
+  auto wait_for = [&](auto&& done) {
+    std::optional<WindowBox> now;
+    for (int i = 0; i < 50; ++i) {
+      now = window_box(display, "Zelvo");
+      if (now && done(*now)) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return now;
+  };
+
+  auto [x0, y0] = at(*normal);
+  double_click(display, x0, y0);
+  auto maximized = wait_for([](const WindowBox& w) { return w.width >= 1400 - 16; });
+  ASSERT_TRUE(maximized);
+  EXPECT_GE(maximized->width, 1400 - 16) << maximized->width;
+  EXPECT_GE(maximized->height, 900 - 16) << maximized->height;
+  screenshot(wd, kOut + "/title-strip-maximized.png");
+
+  auto [x1, y1] = at(*maximized);
+  double_click(display, x1, y1);
+  auto restored = wait_for([&](const WindowBox& w) { return w.width == normal->width; });
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->width, normal->width);
+  EXPECT_EQ(restored->height, normal->height);
+
+  auto [x2, y2] = at(*restored);
+  drag_pointer(display, x2, y2, 120, 70);
+  auto moved = wait_for([&](const WindowBox& w) { return w.x != restored->x || w.y != restored->y; });
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(moved->x - restored->x, 120, 4);
+  EXPECT_NEAR(moved->y - restored->y, 70, 4);
+}
+
 // The application keeps no files of its own: after a run with every view shown, the home holds
 // what the test put there and nothing else.
 TEST_F(App, LeavesNothingInTheHome) {

@@ -307,29 +307,75 @@ void press_with_control(const std::string& display, char letter) {
   XCloseDisplay(x);
 }
 
+namespace {
+// The viewable window named `title` under `parent`, depth first.
+Window find_named(Display* x, Window parent, const std::string& title) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(x, parent, &root, &up, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    bool named = XFetchName(x, children[i], &name) && name && title == name;
+    if (name) XFree(name);
+    XWindowAttributes a{};
+    if (named && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) found = children[i];
+    if (!found) found = find_named(x, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+}  // namespace
+
 std::optional<WindowBox> window_box(const std::string& display, const std::string& title) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) throw std::runtime_error("cannot open display " + display);
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
   std::optional<WindowBox> found;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      bool named = XFetchName(x, children[i], &name) && name && title == name;
-      if (name) XFree(name);
-      XWindowAttributes a{};
-      if (!named || !XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
-      int at_x = 0, at_y = 0;
-      Window child = 0;
-      XTranslateCoordinates(x, children[i], root, 0, 0, &at_x, &at_y, &child);
-      found = WindowBox{at_x, at_y, a.width, a.height};
+  Window root = DefaultRootWindow(x);
+  if (Window w = find_named(x, root, title)) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, w, &a);
+    int at_x = 0, at_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, w, root, 0, 0, &at_x, &at_y, &child);
+    found = WindowBox{at_x, at_y, a.width, a.height, a.width, a.height};
+    // Up to the child of the root: the frame a window manager put around it.
+    for (Window cur = w;;) {
+      Window r = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, cur, &r, &parent, &children, &count)) break;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) {
+        XWindowAttributes f{};
+        XGetWindowAttributes(x, cur, &f);
+        found->frame_width = f.width;
+        found->frame_height = f.height;
+        break;
+      }
+      cur = parent;
     }
-    if (children) XFree(children);
   }
   XCloseDisplay(x);
   return found;
+}
+
+void double_click(const std::string& display, int x0, int y0) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  XTestFakeMotionEvent(x, DefaultScreen(x), x0, y0, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  XCloseDisplay(x);
 }
 
 void drag_pointer(const std::string& display, int x0, int y0, int dx, int dy) {
@@ -485,9 +531,14 @@ std::string screenshot_png(WebDriver& wd) {
 }
 
 AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
-                       const std::map<std::string, std::optional<std::string>>& env, const std::string& executable) {
+                       const std::map<std::string, std::optional<std::string>>& env, const std::string& executable,
+                       bool window_manager) {
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");
+  if (window_manager) {
+    wm.emplace(Spawn{{"openbox", "--sm-disable"}, {{"DISPLAY", x->display()}, {"HOME", runtime.path()}}, log_prefix + "-wm.log"});
+    std::this_thread::sleep_for(1s);
+  }
   int inspector = free_port();
   Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
                     {{"DISPLAY", x->display()},

@@ -123,12 +123,17 @@ void press_with_control(const std::string& display, char letter);
 // window, the frame GTK draws included); none when there is no such window.
 struct WindowBox {
   int x = 0, y = 0, width = 0, height = 0;
+  // The window manager's frame around it (the window itself when none reparented it).
+  int frame_width = 0, frame_height = 0;
 };
 std::optional<WindowBox> window_box(const std::string& display, const std::string& title);
 
 // A real press of the first button at (x, y) on the screen, a move by (dx, dy) in small steps,
 // and the release, through the X server as a mouse gives them.
 void drag_pointer(const std::string& display, int x, int y, int dx, int dy);
+
+// Two quick clicks of the first button at (x, y), as a double click.
+void double_click(const std::string& display, int x, int y);
 
 // The _NET_WM_ICON property of the top-level window named `title`: one image after another, each
 // its width, its height and that many ARGB pixels, one value each. Empty when no such window
@@ -161,12 +166,14 @@ struct AppSession {
   // `env` adds to or overrides the application's environment; `executable` is the automation
   // build unless given (a copy of it elsewhere, for what depends on where the program lies).
   AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
-             const std::map<std::string, std::optional<std::string>>& env = {}, const std::string& executable = {});
+             const std::map<std::string, std::optional<std::string>>& env = {}, const std::string& executable = {},
+             bool window_manager = false);
 
   // The session's runtime folder, outside the home as a login session's is: without one the
   // desktop libraries put their sockets and flag files into the home's cache folder.
   testing::TempDir runtime;
   std::optional<XServer> x;
+  std::optional<Process> wm;  // a window manager on the display, when asked for
   std::optional<Process> app;
   std::optional<Process> driver;
   std::optional<WebDriver> wd;
