@@ -236,7 +236,7 @@ TEST_F(App, ThePagesStripIsTheTitleBar) {
 }
 
 // Under a window manager: it draws no second frame around GTK's own, a double click on the strip
-// maximizes the window and another restores it, and a drag on the strip still moves it.
+// maximizes the window and another restores it, and a drag on the strip moves it.
 TEST(TitleStrip, UnderAWindowManager) {
   std::filesystem::create_directories(kOut);
   testing::TempDir home;

@@ -19,7 +19,8 @@ function onMouseDown(event: MouseEvent) {
   const control = target.closest(INTERACTIVE);
   if (control && region.contains(control)) return;
   event.preventDefault();
-  if (event.detail === 2) {
+  // Every second press of a quick series: double clicking twice in a row toggles twice.
+  if (event.detail >= 2 && event.detail % 2 === 0) {
     invokeCommand('plugin:window|internal_toggle_maximize').catch(() => {});
     return;
   }

@@ -55,11 +55,15 @@ describe('drag regions', () => {
     fireEvent.mouseMove(document, { buttons: 1, clientX: 106, clientY: 12 });
     fireEvent.mouseMove(document, { buttons: 1, clientX: 140, clientY: 12 });
     fireEvent.mouseDown(screen.getByText('Zelvo'), { button: 0, detail: 2 });
+    // A third press of the series is not a double click; the fourth is the next one.
+    fireEvent.mouseDown(strip, { button: 0, detail: 3 });
+    fireEvent.mouseDown(strip, { button: 0, detail: 4 });
     fireEvent.mouseDown(strip, { button: 2, detail: 1 });
     fireEvent.mouseDown(screen.getByRole('tab', { name: 'Apps' }), { button: 0, detail: 1 });
     fireEvent.mouseDown(screen.getByRole('button', { name: /Search files/ }), { button: 0, detail: 1 });
     expect(bridge.calls.map((c) => [c.cmd, c.args])).toEqual([
       ['plugin:window|start_dragging', {}],
+      ['plugin:window|internal_toggle_maximize', {}],
       ['plugin:window|internal_toggle_maximize', {}],
     ]);
   });
