@@ -69,14 +69,24 @@ TEST(Motion, WithoutAccelerationEachViewGreetsOncePerRun) {
                            "t.textContent === '") + name + "').click(); return true;");
   };
   tab("Apps");
+  // Hidden for at least a frame, so its animations stop and start again when it is shown.
+  ASSERT_EQ(wait_in_page(wd, R"JS(
+    const moving = document.getAnimations().filter((a) => a.animationName?.startsWith('mascot-') &&
+      a.effect?.target?.closest?.('.placeholder-art')?.closest('main.stage')?.hidden).length;
+    return document.querySelector('main.stage:not([hidden]) .placeholder-art') && moving === 0 ? true : null;
+  )JS", 60s), true);
+  wd.execute("return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));");
   tab("Storage");
+  wd.execute("window.__back = performance.now(); return true;");
+  // At rest long before a replayed greeting (ten seconds) could have ended by itself.
   Json rest = wait_in_page(wd, R"JS(
     const m = document.querySelector('main.stage:not([hidden]) .placeholder-art');
     const moving = document.getAnimations().filter((a) => a.animationName?.startsWith('mascot-') &&
       a.effect?.target?.closest?.('main.stage:not([hidden])')).length;
-    return m && m.classList.contains('resting') && moving === 0 ? 'resting' : null;
-  )JS", 3s);
-  EXPECT_EQ(rest, "resting") << wd.execute(kMascotStates);
+    return m && m.classList.contains('resting') && moving === 0 ? performance.now() - __back : null;
+  )JS", 60s);
+  ASSERT_TRUE(rest.is_number()) << wd.execute(kMascotStates);
+  EXPECT_LT(rest.get<double>(), 8000) << rest;
   screenshot(wd, kOut + "/greeting-rest.png");
 }
 

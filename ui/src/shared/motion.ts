@@ -1,7 +1,7 @@
 // Endless motion (spinners, the mascots) costs a repaint every frame, so it holds still while
 // nobody watches: the window hidden, minimised or not focused. The stylesheet pauses it under the
 // class set here.
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
 
 export const MOTION_PAUSED = 'motion-paused';
 
@@ -37,25 +37,45 @@ export function useGreetingRest(view: string | undefined): { resting: boolean; r
   const ref = useRef<SVGSVGElement | null>(null);
   const [resting, setResting] = useState(() => view !== undefined && isUnaccelerated() && greeted.has(view));
   const started = useRef(false);
-  useEffect(() => {
+  // Before the first paint, so the greeting's own start is not missed and taken for a replay.
+  useLayoutEffect(() => {
     const root = ref.current;
     if (view === undefined || !root || resting) return;
     const own = (e: Event) => e.target === root && isUnaccelerated();
-    // A view shown again restarts its animations: the second start of the greeting is a replay.
-    const start = (e: Event) => {
-      if (!own(e)) return;
+    // The second showing of the greeting is a replay. A showing is told by the greeting's start
+    // or by coming back into sight, whichever comes first: not every engine sends the start event
+    // again, nor reports sight before the window is first drawn.
+    let drawn = false;
+    const shown = () => {
+      if (drawn) return;
+      drawn = true;
       if (started.current) setResting(true);
       started.current = true;
       greeted.add(view);
     };
+    const start = (e: Event) => {
+      if (own(e)) shown();
+    };
     const end = (e: Event) => {
       if (own(e)) setResting(true);
     };
+    const seen =
+      typeof IntersectionObserver === 'undefined'
+        ? null
+        : new IntersectionObserver((entries) => {
+            if (!isUnaccelerated()) return;
+            if (entries[entries.length - 1].isIntersecting) shown();
+            else drawn = false;
+          });
+    // Drawn at mount: its greeting is under way.
+    if (root.getClientRects().length > 0 && isUnaccelerated()) shown();
+    seen?.observe(root);
     root.addEventListener('animationstart', start);
     root.addEventListener('animationend', end);
     return () => {
       root.removeEventListener('animationstart', start);
       root.removeEventListener('animationend', end);
+      seen?.disconnect();
     };
   }, [view, resting]);
   return { resting, ref };

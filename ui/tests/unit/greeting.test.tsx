@@ -1,5 +1,5 @@
 import { act, cleanup, render } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BinnyMascot, BlockyMascot } from '../../src/shared/icons';
 
 describe('the mascots without acceleration', () => {
@@ -22,11 +22,25 @@ describe('the mascots without acceleration', () => {
     expect(mascot().classList.contains('resting')).toBe(true);
     cleanup();
     // Another view's mascot has its own greeting; shown again before it ended, it does not replay.
+    let sight: (entries: { isIntersecting: boolean }[]) => void = () => {};
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(callback: typeof sight) {
+          sight = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
     render(<BinnyMascot view="greet-other" />);
     end(mascot(), 'animationstart');
+    act(() => sight([{ isIntersecting: true }]));
     expect(mascot().classList.contains('resting')).toBe(false);
-    end(mascot(), 'animationstart');
+    act(() => sight([{ isIntersecting: false }]));
+    act(() => sight([{ isIntersecting: true }]));
     expect(mascot().classList.contains('resting')).toBe(true);
+    vi.unstubAllGlobals();
   });
 
   it('greet every time with acceleration on', () => {
