@@ -141,12 +141,23 @@ Answer kill_process(Guarded<Sampler>& sampler, std::uint32_t pid, bool force) {
   if (pid == own) return Answer::reject("That is Zelvo itself.");
   if (pid > 0x7fffffffu) return Answer::reject("Process " + std::to_string(pid) + " is no longer running.");
 
+  auto of_this_app = [own](const HeldProcess& p) {
+    return p.pid == own || std::find(p.ancestors.begin(), p.ancestors.end(), own) != p.ancestors.end();
+  };
   std::optional<HeldProcess> held;
   auto refusal = sampler.with([&](Sampler&) -> std::optional<std::string> {
     held = hold_process(pid);
-    if (!held) return "Process " + std::to_string(pid) + " is no longer running.";
-    bool of_this_app = std::find(held->ancestors.begin(), held->ancestors.end(), own) != held->ancestors.end();
-    return kill_refusal({.pid = pid, .name = held->name, .uid = held->uid, .of_this_app = of_this_app,
+    if (!held) {
+      // A thread id is no process of its own: a thread of the application is the application.
+      if (auto leader = process_of_thread(pid)) {
+        if (auto whole = hold_process(*leader)) {
+          if (of_this_app(*whole)) return "That is Zelvo itself.";
+          return thread_refusal(pid, whole->name, *leader);
+        }
+      }
+      return "Process " + std::to_string(pid) + " is no longer running.";
+    }
+    return kill_refusal({.pid = pid, .name = held->name, .uid = held->uid, .of_this_app = of_this_app(*held),
                          .kernel_thread = held->kernel_thread},
                         static_cast<std::uint32_t>(::getuid()));
   });

@@ -29,7 +29,15 @@ std::optional<HeldProcess> hold_process(std::uint32_t pid);
 // Sends `signal` to the held process; the error is the system's text.
 Result<Done> send_signal(const HeldProcess& process, int signal);
 
-// Names of processes that keep the login session running on this system, beyond the common list.
-std::span<const std::string_view> session_process_names();
+// The process that thread `tid` belongs to, when `tid` is a thread other than the process's first.
+std::optional<std::uint32_t> process_of_thread(std::uint32_t tid);
+
+// Processes of this system whose loss the session feels, beyond the common list, by what they do.
+enum class SessionRole { login, sound };
+struct SessionProcess {
+  std::string_view name;
+  SessionRole role;
+};
+std::span<const SessionProcess> session_processes();
 
 }  // namespace zelvo

@@ -13,8 +13,10 @@ std::span<const std::string_view> access_list() {
       "plugin:opener|open_url",
       "plugin:window|title",
       "plugin:window|internal_toggle_maximize",
-      // The page's drag strips move the window.
+      // The page's strips are the title bar: they move the window and carry its controls.
       "plugin:window|start_dragging",
+      "plugin:window|minimize",
+      "plugin:window|close",
   };
   return kGranted;
 }

@@ -37,6 +37,13 @@ void ShellWindow::facility(Call call) {
   } else if (n == "plugin:window|start_dragging") {
     start_dragging();
     call.reply.fulfil(nullptr);
+  } else if (n == "plugin:window|minimize") {
+    gtk_window_iconify(window_);
+    call.reply.fulfil(nullptr);
+  } else if (n == "plugin:window|close") {
+    // Answered first: the window's end ends the process.
+    call.reply.fulfil(nullptr);
+    gtk_window_close(window_);
   } else if (n == "plugin:dialog|open" && dialogs_) {
     open_dialog(std::move(call));
   } else if (n == "plugin:dialog|message" && dialogs_) {
@@ -202,9 +209,8 @@ void ShellWindow::start_dragging() {
   gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &mask);
   // The press may already be over by the time its message arrives: a drag then would stick.
   if (!(mask & GDK_BUTTON1_MASK)) return;
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  // From where the button went down, so the window keeps its place under the pointer.
+  gtk_window_begin_move_drag(window_, 1, static_cast<int>(press_x_), static_cast<int>(press_y_), press_time_);
 }
 
 }  // namespace zelvo

@@ -72,6 +72,17 @@ WebKitWebView* ShellWindow::make_view(WebKitWebContext* web) {
   GdkRGBA colour{bg[0] / 255.0, bg[1] / 255.0, bg[2] / 255.0, 1.0};
   webkit_web_view_set_background_color(view, &colour);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  // Seen before the page gets it; the page asks for the drag only once the pointer has moved.
+  g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* press, gpointer data) -> gboolean {
+                     if (press->button == 1 && press->type == GDK_BUTTON_PRESS) {
+                       auto* self = static_cast<ShellWindow*>(data);
+                       self->press_x_ = press->x_root;
+                       self->press_y_ = press->y_root;
+                       self->press_time_ = press->time;
+                     }
+                     return FALSE;
+                   }),
+                   this);
   // New windows are refused.
   g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;
@@ -112,8 +123,7 @@ void ShellWindow::start() {
   const auto& bg = context_.window.background;
   char css[256];
   std::snprintf(css, sizeof css,
-                "window.zelvo-main, headerbar.zelvo-bar { background: #%02x%02x%02x; }"
-                " headerbar.zelvo-bar { border: none; box-shadow: none; }",
+                "window.zelvo-main { background: #%02x%02x%02x; }",
                 bg[0], bg[1], bg[2]);
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css, -1, nullptr);
@@ -158,18 +168,16 @@ void ShellWindow::start() {
   hints.min_height = context_.window.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
-  // No overlay title bar on Linux: a dark header bar without a drawn title matches the page.
-  GtkWidget* bar = gtk_header_bar_new();
-  gtk_style_context_add_class(gtk_widget_get_style_context(bar), "zelvo-bar");
-  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
-  // A window takes its title from its header bar; the custom title keeps it from being drawn.
-  gtk_header_bar_set_title(GTK_HEADER_BAR(bar), context_.window.title.c_str());
-  gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+  // The page's own strip is the title bar (its controls sit at its right end). An empty, hidden
+  // title bar keeps GTK drawing the frame itself: edges that resize, its shadow, and no second
+  // frame from a window manager.
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_set_no_show_all(bar, TRUE);
   gtk_window_set_titlebar(window_, bar);
 
   view_ = make_view(web);
   g_object_unref(web);
-  // The hints count the header bar and the decorations; the page itself never gets less either.
+  // The hints count the frame; the page itself never gets less either.
   gtk_widget_set_size_request(GTK_WIDGET(view_), context_.window.min_width, context_.window.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   install_shortcuts();

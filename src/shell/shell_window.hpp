@@ -52,6 +52,9 @@ class ShellWindow {
   const AppContext& context_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // The last press of the first button on the page: a window drag starts from where it began.
+  double press_x_ = 0, press_y_ = 0;
+  guint32 press_time_ = GDK_CURRENT_TIME;
 };
 
 }  // namespace zelvo

@@ -22,6 +22,9 @@ struct ProcessFacts {
 // The page-facing refusal for signalling this process, or none when it may be signalled.
 std::optional<std::string> kill_refusal(const ProcessFacts& p, std::uint32_t own_uid);
 
+// The refusal for a thread id that is not its process's own id.
+std::string thread_refusal(std::uint32_t tid, std::string_view process_name, std::uint32_t process);
+
 inline bool is_killable(const ProcessFacts& p, std::uint32_t own_uid) { return !kill_refusal(p, own_uid); }
 
 }  // namespace zelvo

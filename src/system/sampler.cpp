@@ -118,9 +118,10 @@ void Sampler::refresh_processes() {
     if (p->uid) {
       if (auto u = users_.find(*p->uid); u != users_.end()) row.user = lossy_utf8(u->second);
     }
-    row.killable = is_killable(
+    row.refusal = kill_refusal(
         {.pid = p->pid, .name = p->name, .uid = p->uid, .of_this_app = of_this_app(p->pid), .kernel_thread = p->kernel_thread},
         uid);
+    row.killable = !row.refusal;
     processes_.push_back(std::move(row));
   }
 }
@@ -182,7 +183,8 @@ void to_json(Json& j, const SystemStats& s) {
   for (const auto& p : s.processes) {
     processes.push_back({{"pid", p.pid}, {"name", p.name}, {"cpu", f32_json(p.cpu)}, {"memory", p.memory},
                          {"disk_read", p.disk_read}, {"disk_written", p.disk_written}, {"run_time", p.run_time},
-                         {"user", optional_json(p.user)}, {"killable", p.killable}});
+                         {"user", optional_json(p.user)}, {"killable", p.killable},
+                         {"refusal", optional_json(p.refusal)}});
   }
   j = Json::object();
   j["cpu"] = {{"usage", f32_json(s.cpu.usage)}, {"per_core", per_core}, {"core_count", s.cpu.core_count},

@@ -50,6 +50,7 @@ struct ProcessStats {
   std::uint64_t memory = 0, disk_read = 0, disk_written = 0, run_time = 0;
   std::optional<std::string> user;
   bool killable = false;
+  std::optional<std::string> refusal;  // kill_process's answer for it, when it is not killable
 };
 
 struct SystemStats {

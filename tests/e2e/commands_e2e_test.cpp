@@ -197,7 +197,7 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
       << stats["memory"];
   ASSERT_TRUE(stats["processes"].is_array() && !stats["processes"].empty());
   EXPECT_EQ(keys(stats["processes"][0]), (std::set<std::string>{"pid", "name", "cpu", "memory", "disk_read",
-                                                                "disk_written", "run_time", "user", "killable"}));
+                                                                "disk_written", "run_time", "user", "killable", "refusal"}));
   for (const char* list : {"process_energy", "process_network"}) {
     Json rows = std::string(list) == "process_energy" ? value(list, {{"force", true}}) : value(list);
     ASSERT_TRUE(rows.is_array()) << list << ": " << rows;

@@ -184,6 +184,139 @@ TEST_F(App, ClosingTheWindowEndsTheProcessWithStatusZero) {
   expect_clean_exit(*session_->app);
 }
 
+// The page's strip is the window's only title bar: no header bar above it, a drag on it moves
+// the window, and its close control ends the application. No window manager runs here: the
+// move is the one GTK makes itself when nothing else takes the drag.
+TEST_F(App, ThePagesStripIsTheTitleBar) {
+  const std::string& display = session_->x->display();
+  auto before = window_box(display, "Zelvo");
+  ASSERT_TRUE(before);
+  Json page = wd().execute("return [innerWidth, innerHeight];");
+  EXPECT_EQ(page, Json({1280, 820}));
+  // Only the frame GTK draws itself around the page: a few pixels, never a bar.
+  EXPECT_GE(before->height, 820);
+  EXPECT_LE(before->height - 820, 2 * 8) << before->height;
+  EXPECT_LE(before->width - 1280, 2 * 8) << before->width;
+  Json strip = wd().execute(R"JS(
+    const bar = [...document.querySelectorAll('.titlebar')].find((e) => e.offsetParent !== null);
+    const r = bar.getBoundingClientRect();
+    const c = document.querySelector('.window-controls').getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height, c.right, c.top, c.height, innerWidth];
+  )JS");
+  ASSERT_TRUE(strip.is_array()) << strip;
+  // The controls sit at the strip's right end, on its line.
+  EXPECT_NEAR(strip[4].get<double>(), strip[7].get<double>(), 1) << strip;
+  EXPECT_EQ(strip[5].get<double>(), 0) << strip;
+  EXPECT_EQ(strip[6].get<double>(), strip[3].get<double>()) << strip;
+  screenshot(wd(), kOut + "/title-strip.png");
+
+  // A press on the strip's empty right part, beside the product name.
+  int from_x = before->x + (before->width - 1280) / 2 + static_cast<int>(strip[0].get<double>() + strip[2].get<double>()) - 40;
+  int from_y = before->y + (before->height - 820) / 2 + static_cast<int>(strip[1].get<double>() + strip[3].get<double>() / 2);
+  drag_pointer(display, from_x, from_y, 150, 90);
+  std::optional<WindowBox> after;
+  for (int i = 0; i < 50; ++i) {
+    after = window_box(display, "Zelvo");
+    if (after && (after->x != before->x || after->y != before->y)) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(after);
+  EXPECT_NEAR(after->x - before->x, 150, 4);
+  EXPECT_NEAR(after->y - before->y, 90, 4);
+  EXPECT_EQ(after->height, before->height);
+
+  // The window's close control, pressed in the page.
+  try {
+    wd().execute("document.querySelector('.window-control.close').click(); return true;");
+  } catch (const WebDriverError&) {
+    // The application may be gone before the driver answers.
+  }
+  wd().forget_session();
+  expect_clean_exit(*session_->app);
+}
+
+// Under a window manager: it draws no second frame around GTK's own, a double click on the strip
+// maximizes the window and another restores it, and a drag on the strip moves it.
+TEST(TitleStrip, UnderAWindowManager) {
+  std::filesystem::create_directories(kOut);
+  testing::TempDir home;
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/title-strip-wm", {}, {}, true);
+  WebDriver& wd = *session.wd;
+  const std::string& display = session.x->display();
+  ASSERT_EQ(wait_in_page(wd, kShowsLinuxWording, 30s), true);
+  std::optional<WindowBox> normal;
+  for (int i = 0; i < 50 && !normal; ++i) {
+    normal = window_box(display, "Zelvo");
+    if (!normal) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(normal->frame_width, normal->width);
+  EXPECT_EQ(normal->frame_height, normal->height);
+  EXPECT_LE(normal->height - 820, 2 * 8) << normal->height;
+
+  Json strip = wd.execute(R"JS(
+    const bar = [...document.querySelectorAll('.titlebar')].find((e) => e.offsetParent !== null);
+    const r = bar.getBoundingClientRect();
+    return [r.right - 40, r.top + r.height / 2];
+  )JS");
+  auto at = [&](const WindowBox& w) {
+    return std::pair{w.x + (w.width - static_cast<int>(wd.execute("return innerWidth;").get<double>())) / 2 +
+                         static_cast<int>(strip[0].get<double>()),
+                     w.y + (w.height - static_cast<int>(wd.execute("return innerHeight;").get<double>())) / 2 +
+                         static_cast<int>(strip[1].get<double>())};
+  };
+  auto wait_for = [&](auto&& done) {
+    std::optional<WindowBox> now;
+    for (int i = 0; i < 50; ++i) {
+      now = window_box(display, "Zelvo");
+      if (now && done(*now)) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return now;
+  };
+
+  auto [x0, y0] = at(*normal);
+  double_click(display, x0, y0);
+  auto maximized = wait_for([](const WindowBox& w) { return w.width >= 1400 - 16; });
+  ASSERT_TRUE(maximized);
+  EXPECT_GE(maximized->width, 1400 - 16) << maximized->width;
+  EXPECT_GE(maximized->height, 900 - 16) << maximized->height;
+  screenshot(wd, kOut + "/title-strip-maximized.png");
+
+  auto [x1, y1] = at(*maximized);
+  double_click(display, x1, y1);
+  auto restored = wait_for([&](const WindowBox& w) { return w.width == normal->width; });
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->width, normal->width);
+  EXPECT_EQ(restored->height, normal->height);
+
+  auto [x2, y2] = at(*restored);
+  drag_pointer(display, x2, y2, 120, 70);
+  auto moved = wait_for([&](const WindowBox& w) { return w.x != restored->x || w.y != restored->y; });
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(moved->x - restored->x, 120, 4);
+  EXPECT_NEAR(moved->y - restored->y, 70, 4);
+}
+
+// The application keeps no files of its own: after a run with every view shown, the home holds
+// what the test put there and nothing else.
+TEST_F(App, LeavesNothingInTheHome) {
+  for (const char* tab : {"System", "Apps", "Dev", "Storage"}) {
+    wd().execute(std::string("[...document.querySelectorAll('aside.sidebar:not([hidden]) [role=tab]')].find((t) => "
+                             "t.textContent === '") + tab + "').click(); return true;");
+    std::this_thread::sleep_for(1500ms);
+  }
+  EXPECT_TRUE(call("system_stats").contains("value"));
+  wd().forget_session();
+  press_with_control(session_->x->display(), 'q');
+  expect_clean_exit(*session_->app);
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    found.push_back(std::filesystem::relative(entry.path(), home_.path()).string());
+  }
+  EXPECT_EQ(found, std::vector<std::string>{"dialog-answers"});
+}
+
 TEST(NoDisplay, ExitsWith101AfterOneLine) {
   testing::ScopedEnv no_x("DISPLAY", nullptr);
   testing::ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);

@@ -308,6 +308,100 @@ void press_with_control(const std::string& display, char letter) {
   XCloseDisplay(x);
 }
 
+namespace {
+// The viewable window named `title` under `parent`, depth first.
+Window find_named(Display* x, Window parent, const std::string& title) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(x, parent, &root, &up, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    bool named = XFetchName(x, children[i], &name) && name && title == name;
+    if (name) XFree(name);
+    XWindowAttributes a{};
+    if (named && XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) found = children[i];
+    if (!found) found = find_named(x, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+}  // namespace
+
+std::optional<WindowBox> window_box(const std::string& display, const std::string& title) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  std::optional<WindowBox> found;
+  Window root = DefaultRootWindow(x);
+  if (Window w = find_named(x, root, title)) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, w, &a);
+    int at_x = 0, at_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, w, root, 0, 0, &at_x, &at_y, &child);
+    found = WindowBox{at_x, at_y, a.width, a.height, a.width, a.height};
+    // Up to the child of the root: the frame a window manager put around it.
+    for (Window cur = w;;) {
+      Window r = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, cur, &r, &parent, &children, &count)) break;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) {
+        XWindowAttributes f{};
+        XGetWindowAttributes(x, cur, &f);
+        found->frame_width = f.width;
+        found->frame_height = f.height;
+        break;
+      }
+      cur = parent;
+    }
+  }
+  XCloseDisplay(x);
+  return found;
+}
+
+void double_click(const std::string& display, int x0, int y0) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  XTestFakeMotionEvent(x, DefaultScreen(x), x0, y0, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  XCloseDisplay(x);
+}
+
+void drag_pointer(const std::string& display, int x0, int y0, int dx, int dy) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  int screen = DefaultScreen(x);
+  XTestFakeMotionEvent(x, screen, x0, y0, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XSync(x, False);
+  // The press goes through the page to the shell before the drag begins.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  constexpr int kSteps = 20;
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(x, screen, x0 + dx * i / kSteps, y0 + dy * i / kSteps, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XSync(x, False);
+  XCloseDisplay(x);
+}
+
 std::vector<std::uint32_t> window_icons(const std::string& display, const std::string& title) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) throw std::runtime_error("cannot open display " + display);
@@ -482,12 +576,18 @@ std::map<std::string, std::optional<std::string>> desktop_environment(const std:
 }
 
 AppSession::AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
-                       const std::map<std::string, std::optional<std::string>>& env, const std::string& executable) {
+                       const std::map<std::string, std::optional<std::string>>& env, const std::string& executable,
+                       bool window_manager) {
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");
+  if (window_manager) {
+    wm.emplace(Spawn{{"openbox", "--sm-disable"}, {{"DISPLAY", x->display()}, {"HOME", runtime.path()}}, log_prefix + "-wm.log"});
+    std::this_thread::sleep_for(1s);
+  }
   int inspector = free_port();
   Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
                   desktop_environment(x->display(), home), log_prefix + "-app.log"};
+  app_spawn.env["XDG_RUNTIME_DIR"] = runtime.path();
   app_spawn.env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
   app_spawn.env["ZELVO_TEST_DIALOG_ANSWERS"] = dialog_answers;
   for (const auto& [name, value] : env) app_spawn.env[name] = value;

@@ -119,6 +119,22 @@ void point_at_window(const std::string& display);
 // The pointer is moved over the window first.
 void press_with_control(const std::string& display, char letter);
 
+// Where the top-level window named `title` lies on the screen and how large it is (its whole X
+// window, the frame GTK draws included); none when there is no such window.
+struct WindowBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  // The window manager's frame around it (the window itself when none reparented it).
+  int frame_width = 0, frame_height = 0;
+};
+std::optional<WindowBox> window_box(const std::string& display, const std::string& title);
+
+// A real press of the first button at (x, y) on the screen, a move by (dx, dy) in small steps,
+// and the release, through the X server as a mouse gives them.
+void drag_pointer(const std::string& display, int x, int y, int dx, int dy);
+
+// Two quick clicks of the first button at (x, y), as a double click.
+void double_click(const std::string& display, int x, int y);
+
 // The _NET_WM_ICON property of the top-level window named `title`: one image after another, each
 // its width, its height and that many ARGB pixels, one value each. Empty when no such window
 // carries one.
@@ -157,14 +173,19 @@ std::map<std::string, std::optional<std::string>> desktop_environment(const std:
 
 // One running application for a test: Xvfb, the automation build under a D-Bus session of its
 // own with HOME and the XDG folders inside `home`, and WebKitWebDriver attached to it. Members end
-// in reverse order: driver session, driver, app, X server.
+// in reverse order: driver session, driver, app, X server, runtime folder.
 struct AppSession {
   // `env` adds to or overrides the application's environment; `executable` is the automation
   // build unless given (a copy of it elsewhere, for what depends on where the program lies).
   AppSession(const std::string& home, const std::string& dialog_answers, const std::string& log_prefix,
-             const std::map<std::string, std::optional<std::string>>& env = {}, const std::string& executable = {});
+             const std::map<std::string, std::optional<std::string>>& env = {}, const std::string& executable = {},
+             bool window_manager = false);
 
+  // The session's runtime folder, outside the home as a login session's is: without one the
+  // desktop libraries put their sockets and flag files into the home's cache folder.
+  testing::TempDir runtime;
   std::optional<XServer> x;
+  std::optional<Process> wm;  // a window manager on the display, when asked for
   std::optional<Process> app;
   std::optional<Process> driver;
   std::optional<WebDriver> wd;

@@ -50,6 +50,46 @@ TEST(Motion, TheMascotHoldsStillWhileTheWindowIsUnfocused) {
   EXPECT_TRUE(wait_in_page(wd, "return document.hasFocus() && (() => {" + running + "})()", 30s).is_array());
 }
 
+// Without acceleration a greeting costs a good part of a processor: a view shown again does not
+// replay it, whether it ended or was cut short by leaving the view.
+TEST(Motion, WithoutAccelerationEachViewGreetsOncePerRun) {
+  std::filesystem::create_directories(kOut);
+  testing::TempDir home;
+  write_fixture_home(home);
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/greeting");
+  WebDriver& wd = *session.wd;
+  point_at_window(session.x->display());
+  if (wd.execute("return document.documentElement.classList.contains('unaccelerated')") != true) {
+    GTEST_SKIP() << "this machine's web view is accelerated";
+  }
+  auto running = "const s = (() => {" + std::string(kMascotStates) + "})(); return s && s.includes('running') ? s : null;";
+  ASSERT_TRUE(wait_in_page(wd, running).is_array()) << "the mascot never greeted";
+  auto tab = [&](const char* name) {
+    wd.execute(std::string("[...document.querySelectorAll('aside.sidebar:not([hidden]) [role=tab]')].find((t) => "
+                           "t.textContent === '") + name + "').click(); return true;");
+  };
+  tab("Apps");
+  // Hidden for at least a frame, so its animations stop and start again when it is shown.
+  ASSERT_EQ(wait_in_page(wd, R"JS(
+    const moving = document.getAnimations().filter((a) => a.animationName?.startsWith('mascot-') &&
+      a.effect?.target?.closest?.('.placeholder-art')?.closest('main.stage')?.hidden).length;
+    return document.querySelector('main.stage:not([hidden]) .placeholder-art') && moving === 0 ? true : null;
+  )JS", 60s), true);
+  wd.execute("return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));");
+  tab("Storage");
+  wd.execute("window.__back = performance.now(); return true;");
+  // At rest long before a replayed greeting (ten seconds) could have ended by itself.
+  Json rest = wait_in_page(wd, R"JS(
+    const m = document.querySelector('main.stage:not([hidden]) .placeholder-art');
+    const moving = document.getAnimations().filter((a) => a.animationName?.startsWith('mascot-') &&
+      a.effect?.target?.closest?.('main.stage:not([hidden])')).length;
+    return m && m.classList.contains('resting') && moving === 0 ? performance.now() - __back : null;
+  )JS", 60s);
+  ASSERT_TRUE(rest.is_number()) << wd.execute(kMascotStates);
+  EXPECT_LT(rest.get<double>(), 8000) << rest;
+  screenshot(wd, kOut + "/greeting-rest.png");
+}
+
 // The background each glass surface gets, drawn from the page's own stylesheets.
 constexpr const char* kGlassBackgrounds = R"JS(
 const out = {};

@@ -93,6 +93,13 @@ TEST_F(StorageE2E, ScanZoomListAndMoveATickedFileToTheTrash) {
   run("__z.row('Notes').dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return true;");
   EXPECT_EQ(until("const c = __z.crumbs(); return c.length === 2 && !document.querySelector('.spinner') ? c[1] : null"),
             "Notes");
+  // Its notes are all below the scan's floor: the map says so, as the list does, instead of an
+  // empty frame.
+  run("__z.button(__z.stage(), 'Treemap').click(); return true;");
+  EXPECT_EQ(until("return document.querySelector('main.stage:not([hidden]) .placeholder-title')?.textContent || null"),
+            "Nothing to list here");
+  shot("storage-pruned-map.png");
+  run("__z.button(__z.stage(), 'List').click(); return true;");
   run("document.querySelector('.crumb').click(); return true;");
   ASSERT_EQ(until("return !!__z.row('Old backup.zip')"), true);
 

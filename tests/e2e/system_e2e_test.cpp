@@ -33,10 +33,32 @@ window.__s = {
 return true;
 )JS";
 
+// Records when the page asked each command and when its answers came, so the test waits on what
+// was sampled rather than on the clock: a loaded machine only makes both later.
+constexpr const char* kAnswerTap = R"JS(
+const handler = window.webkit.messageHandlers.zelvo;
+// Held by the page: a wrapper that nothing holds may be collected, and the next lookup would give
+// a fresh one without the tap.
+window.__handler = handler;
+const post = handler.postMessage.bind(handler);
+window.__asked = {};
+window.__answers = {};
+handler.postMessage = (message) => {
+  const cmd = JSON.parse(message).cmd;
+  (window.__asked[cmd] ??= []).push(performance.now());
+  return post(message).then((reply) => {
+    (window.__answers[cmd] ??= []).push(performance.now());
+    return reply;
+  });
+};
+return true;
+)JS";
+
 // A stand-in battery in the page's answers, for the look of the battery section on a machine that
 // has none: the bridge's reply to system_stats gains one, everything else passes unchanged.
 constexpr const char* kStandInBattery = R"JS(
 const handler = window.webkit.messageHandlers.zelvo;
+window.__handler = handler;
 const post = handler.postMessage.bind(handler);
 const battery = { percent: 64, charging: false, plugged_in: false, fully_charged: false, cycle_count: 212,
   health: 93.5, design_capacity: 5200, current_capacity: 4862, temperature: 31.4, minutes_remaining: 204,
@@ -115,16 +137,20 @@ class SystemE2E : public ::testing::Test {
 TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
   ASSERT_EQ(until("return document.querySelector('aside.sidebar') && true"), true);
   ASSERT_EQ(run(kHelpers), true);
+  ASSERT_EQ(run(kAnswerTap), true);
   run("[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent === 'System').click(); return true;");
   ASSERT_EQ(until("return __s.bars(0) >= 1"), true);
 
-  // Sampling: from the first bar to the sixth takes about five seconds, not less.
-  auto first = std::chrono::steady_clock::now();
+  // Sampling: one bar per answered snapshot, and the snapshots asked a second apart, never closer.
   Json before = run("return __s.drawn(0)");
-  ASSERT_EQ(until("return __s.bars(0) >= 6", 30s), true);
-  auto took = std::chrono::steady_clock::now() - first;
-  EXPECT_GE(took, 4s);
-  EXPECT_LE(took, 15s);
+  ASSERT_EQ(until("return __s.bars(0) >= 6", 300s), true);
+  Json counts = run("return [__s.bars(0), __answers.system_stats.length]");
+  EXPECT_LE(counts[0].get<int>(), counts[1].get<int>()) << counts;
+  Json times = run("return __asked.system_stats");
+  ASSERT_TRUE(times.is_array() && times.size() >= 6) << times;
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i].get<double>() - times[i - 1].get<double>(), 900) << times;
+  }
   EXPECT_NE(run("return __s.drawn(0)"), before);
   EXPECT_EQ(run("return __s.bars(1) >= 6 && __s.bars(2) === __s.bars(3)"), true);
   EXPECT_EQ(run("return __s.stage().querySelector('.stage-sub').textContent"), "live ");
@@ -152,13 +178,16 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
   shot("system-memory.png");
 
   run("__s.link('Network').click(); return true;");
-  ASSERT_EQ(until("return !__s.stage().querySelector('.detail .spinner') && __s.stage().querySelector('.stage-title').textContent === 'Network'", 30s), true);
+  // However long the first per-process reading takes, its answer ends the wait.
+  ASSERT_EQ(until("return (__answers.process_network?.length ?? 0) > 0 && !__s.stage().querySelector('.detail .spinner') && "
+                  "__s.stage().querySelector('.stage-title').textContent === 'Network'", 300s), true);
   shot("system-network.png");
 
   ASSERT_EQ(run(kStandInBattery), true);
   ASSERT_EQ(until("return !__s.link('Battery & Energy').disabled"), true);
   run("__s.link('Battery & Energy').click(); return true;");
-  ASSERT_EQ(until("return !__s.stage().querySelector('.detail .spinner') && !!__s.stage().querySelector('.hero')", 30s), true);
+  ASSERT_EQ(until("return (__answers.process_energy?.length ?? 0) > 0 && !__s.stage().querySelector('.detail .spinner') && "
+                  "!!__s.stage().querySelector('.hero')", 300s), true);
   shot("system-battery.png");
 }
 

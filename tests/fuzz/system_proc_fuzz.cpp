@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)cpu_use_between(ticks, parse_cpu_ticks(text.substr(size / 2)));
   (void)parse_meminfo(text);
   (void)parse_net_dev(text);
-  (void)parse_pid_stat(text);
+  if (auto stat = parse_pid_stat(text)) (void)full_name(stat->name, text.substr(size / 3));
+  (void)full_name(text.substr(0, kShortNameBytes), text);
+  (void)parse_status_tgid(text);
   (void)parse_pid_io(text);
   (void)parse_context_switches(text);
   (void)socket_inode(text);

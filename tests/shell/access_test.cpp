@@ -11,7 +11,7 @@ namespace {
 TEST(AccessList, GrantsExactlyWhatTheShellImplements) {
   for (const char* name : {"plugin:dialog|open", "plugin:dialog|message", "plugin:opener|open_url",
                            "plugin:window|title", "plugin:window|internal_toggle_maximize",
-                           "plugin:window|start_dragging"}) {
+                           "plugin:window|start_dragging", "plugin:window|minimize", "plugin:window|close"}) {
     EXPECT_TRUE(is_allowed(name)) << name;
     EXPECT_TRUE(is_facility_call(name));
   }

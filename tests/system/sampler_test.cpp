@@ -92,6 +92,25 @@ TEST_F(SamplerTest, BatteryReadAtMostEveryFiveSeconds) {
   EXPECT_EQ(reads, 3);  // at 0, 5 and 10 s
 }
 
+TEST_F(SamplerTest, BatteryDueOnTheFifthWholeSecondOnly) {
+  // Polled every 250 ms: due exactly at 0, 5, 10 ... s, so any other cadence shows.
+  std::vector<int> due_at_ms;
+  for (int ms = 0; ms <= 21000; ms += 250) {
+    if (sampler.battery_due()) due_at_ms.push_back(ms);
+    now += 250ms;
+  }
+  EXPECT_EQ(due_at_ms, (std::vector<int>{0, 5000, 10000, 15000, 20000}));
+  // Counted from the attempt, not from a fixed clock: a late poll moves the next one.
+  now += 2300ms;  // 23.3 s after the start, 3.3 s after the last attempt
+  EXPECT_FALSE(sampler.battery_due());
+  now += 1700ms;
+  EXPECT_TRUE(sampler.battery_due());
+  now += 4999ms;
+  EXPECT_FALSE(sampler.battery_due());
+  now += 1ms;
+  EXPECT_TRUE(sampler.battery_due());
+}
+
 TEST_F(SamplerTest, BusiestAndLargestOnceEachWithNaNReadings) {
   const auto uid = static_cast<std::uint32_t>(::getuid());
   for (std::uint32_t pid = 100; pid < 200; ++pid) {
@@ -123,7 +142,15 @@ TEST_F(SamplerTest, KillableAndOwner) {
   for (auto& r : sampler.sample().processes) by_pid[r.pid] = r;
   std::map<std::uint32_t, bool> want{{1, false}, {own, false}, {own + 100000, false}, {500, false}, {501, true},
                                      {502, false}, {503, false}, {504, false}, {505, true}};
-  for (auto [pid, killable] : want) EXPECT_EQ(by_pid.at(pid).killable, killable) << pid;
+  for (auto [pid, killable] : want) {
+    EXPECT_EQ(by_pid.at(pid).killable, killable) << pid;
+    EXPECT_EQ(by_pid.at(pid).refusal.has_value(), !killable) << pid;
+  }
+  // The row carries kill_process's own words, so the page can say why.
+  EXPECT_EQ(by_pid.at(own + 100000).refusal, "That is Zelvo itself.");
+  EXPECT_EQ(by_pid.at(502).refusal, "p belongs to another user, so it can only be stopped with administrator rights.");
+  Json j = sampler.sample();
+  for (auto& row : j["processes"]) EXPECT_EQ(row["refusal"].is_null(), row["killable"].get<bool>()) << row;
   EXPECT_EQ(by_pid.at(505).user, "me");
   EXPECT_FALSE(by_pid.at(502).user);  // not in the user list
   EXPECT_FALSE(by_pid.at(503).user);

@@ -78,15 +78,20 @@ std::optional<RegistryValue> battery_dictionary_from_sysfs(const std::string& ro
   }
   auto microvolts = number(b, "voltage_now");
   if (microvolts) d.set("Voltage", RegistryValue::of_integer(*microvolts / 1000));
-  // The registry's current is negative while the battery discharges; sysfs drivers disagree on
-  // the sign, so the status decides.
+  // The registry's current is negative while the battery discharges, as the kernel's is; some
+  // drivers give the size only, so a status that names a direction decides, and an idle or unknown
+  // status leaves the driver's own sign.
   std::optional<std::int64_t> milliamps;
   if (auto microamps = number(b, "current_now")) {
-    milliamps = std::llabs(*microamps) / 1000;
+    milliamps = *microamps / 1000;
   } else if (auto microwatts = number(b, "power_now"); microwatts && microvolts && *microvolts / 1000 != 0) {
-    milliamps = std::llabs(*microwatts) / (*microvolts / 1000);
+    milliamps = *microwatts / (*microvolts / 1000);
   }
-  if (milliamps) d.set("Amperage", RegistryValue::of_integer(status == "Discharging" ? -*milliamps : *milliamps));
+  if (milliamps) {
+    if (status == "Charging") *milliamps = std::llabs(*milliamps);
+    if (status == "Discharging") *milliamps = -std::llabs(*milliamps);
+    d.set("Amperage", RegistryValue::of_integer(*milliamps));
+  }
   return d;
 }
 

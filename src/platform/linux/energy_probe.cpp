@@ -27,7 +27,7 @@ std::unordered_map<std::uint32_t, Counters> read_counters() {
     std::string dir = "/proc/" + name;
     auto stat = proc::parse_pid_stat(proc::read_text(dir + "/stat").value_or(""));
     if (!stat) continue;
-    Counters c{stat->name, stat->starttime, saturating_add(stat->utime, stat->stime), 0};
+    Counters c{proc::process_name(dir, stat->name), stat->starttime, saturating_add(stat->utime, stat->stime), 0};
     for (const auto& tid : proc::numeric_entries(dir + "/task")) {
       c.switches = saturating_add(c.switches, proc::parse_context_switches(
                                                   proc::read_text(dir + "/task/" + tid + "/status").value_or("")));

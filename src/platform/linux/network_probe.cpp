@@ -113,7 +113,7 @@ Result<std::vector<TrafficReading>> read_traffic() {
     }
     if (!any) continue;
     auto stat = proc::parse_pid_stat(proc::read_text("/proc/" + entry + "/stat").value_or(""));
-    r.name = lossy_utf8(stat ? stat->name : std::string());
+    r.name = lossy_utf8(stat ? proc::process_name("/proc/" + entry, stat->name) : std::string());
     out.push_back(std::move(r));
   }
   return out;

@@ -122,6 +122,25 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
   return s;
 }
 
+std::string full_name(std::string_view short_name, std::string_view cmdline) {
+  if (short_name.size() != kShortNameBytes) return std::string(short_name);
+  auto word = cmdline.substr(0, cmdline.find('\0'));
+  // A program that rewrote its arguments as one text ("name --flag") has no NUL after the first word.
+  if (word.size() == cmdline.size() || word.size() + 1 == cmdline.size()) word = word.substr(0, word.find(' '));
+  auto slash = word.rfind('/');
+  auto base = slash == std::string_view::npos ? word : word.substr(slash + 1);
+  if (base.size() <= short_name.size() || !base.starts_with(short_name)) return std::string(short_name);
+  return std::string(base);
+}
+
+std::optional<std::uint32_t> parse_status_tgid(std::string_view status_text) {
+  std::optional<std::uint32_t> tgid;
+  each_line(status_text, [&](std::string_view line) {
+    if (!tgid && line.starts_with("Tgid:")) tgid = parse_unsigned<std::uint32_t>(trim_ascii(line.substr(5)));
+  });
+  return tgid;
+}
+
 std::optional<PidIo> parse_pid_io(std::string_view text) {
   PidIo io;
   bool seen = false;
@@ -158,19 +177,24 @@ std::vector<std::string> numeric_entries(const std::string& folder) {
   return names;
 }
 
-std::optional<std::string> read_text(const std::string& path) {
+std::optional<std::string> read_text(const std::string& path, size_t limit) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   std::string out;
   char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+  while (out.size() < limit) {
+    ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, limit - out.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
   return out;
+}
+
+std::string process_name(const std::string& dir, std::string short_name) {
+  if (short_name.size() != kShortNameBytes) return short_name;
+  return full_name(short_name, read_text(dir + "/cmdline", 4096).value_or(""));
 }
 
 }  // namespace zelvo::proc

@@ -37,6 +37,15 @@ struct PidStat {
 };
 std::optional<PidStat> parse_pid_stat(std::string_view text);
 
+// The kernel keeps only the first 15 bytes of a name. When `short_name` is that long and the base
+// name of the command line's first word starts with it, that base name; otherwise `short_name`
+// (a process that renamed itself keeps the name it chose).
+std::string full_name(std::string_view short_name, std::string_view cmdline);
+inline constexpr size_t kShortNameBytes = 15;
+
+// The thread group (the process) a /proc/PID/status text belongs to.
+std::optional<std::uint32_t> parse_status_tgid(std::string_view status_text);
+
 // /proc/PID/io: bytes read from and written to storage.
 struct PidIo {
   std::uint64_t read_bytes = 0, write_bytes = 0;
@@ -53,7 +62,11 @@ std::optional<std::uint64_t> socket_inode(std::string_view link);
 // the descriptors of an fd folder.
 std::vector<std::string> numeric_entries(const std::string& folder);
 
-// The whole of a small file, or none when it cannot be read.
-std::optional<std::string> read_text(const std::string& path);
+// The whole of a small file, or its first `limit` bytes; none when it cannot be read.
+std::optional<std::string> read_text(const std::string& path, size_t limit = SIZE_MAX);
+
+// The name of the process whose /proc folder is `dir`, given its short name from the stat text:
+// the command line is read only for a name the kernel may have cut.
+std::string process_name(const std::string& dir, std::string short_name);
 
 }  // namespace zelvo::proc

@@ -28,7 +28,7 @@ std::optional<HeldProcess> hold_process(std::uint32_t pid) {
   std::string dir = "/proc/" + std::to_string(pid);
   auto stat = proc::parse_pid_stat(proc::read_text(dir + "/stat").value_or(""));
   if (!stat || stat->state == 'Z') return std::nullopt;
-  held.name = stat->name;
+  held.name = proc::process_name(dir, stat->name);
   held.kernel_thread = stat->kernel_thread;
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) held.uid = st.st_uid;
@@ -47,12 +47,23 @@ Result<Done> send_signal(const HeldProcess& process, int signal) {
   return Done{};
 }
 
-std::span<const std::string_view> session_process_names() {
-  static constexpr std::string_view names[] = {
-      "systemd", "init", "kthreadd", "Xorg", "Xwayland", "gnome-shell", "plasmashell", "kwin_wayland",
-      "kwin_x11", "dbus-daemon", "dbus-broker", "gdm", "sddm", "lightdm", "pipewire", "wireplumber",
-      "pulseaudio"};
-  return names;
+std::optional<std::uint32_t> process_of_thread(std::uint32_t tid) {
+  if (tid == 0 || tid > 0x7fffffffu) return std::nullopt;
+  // /proc/TID is there for every thread, though only processes are listed.
+  auto tgid = proc::parse_status_tgid(proc::read_text("/proc/" + std::to_string(tid) + "/status").value_or(""));
+  if (!tgid || *tgid == tid || *tgid == 0) return std::nullopt;
+  return tgid;
+}
+
+std::span<const SessionProcess> session_processes() {
+  using enum SessionRole;
+  static constexpr SessionProcess processes[] = {
+      {"systemd", login},     {"init", login},         {"kthreadd", login},     {"Xorg", login},
+      {"Xwayland", login},    {"gnome-shell", login},  {"plasmashell", login},  {"kwin_wayland", login},
+      {"kwin_x11", login},    {"dbus-daemon", login},  {"dbus-broker", login},  {"gdm", login},
+      {"sddm", login},        {"lightdm", login},      {"pipewire", sound},     {"pipewire-pulse", sound},
+      {"wireplumber", sound}, {"pulseaudio", sound}};
+  return processes;
 }
 
 }  // namespace zelvo

@@ -104,7 +104,7 @@ class LinuxFigures final : public SystemFigures {
       p.pid = pid;
       p.ppid = stat->ppid;
       p.kernel_thread = stat->kernel_thread;
-      p.name = stat->name;
+      p.name = proc::process_name(dir, stat->name);
       std::uint64_t ticks = saturating_add(stat->utime, stat->stime);
       Known known{stat->starttime, ticks, std::nullopt};
       auto old = known_.find(pid);

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +215,93 @@ TEST_F(SystemLive, SignalNumbersOfTermAndKill) {
   }
 }
 
+TEST_F(SystemLive, ZombieIsNoLongerRunningAndNotSignalled) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(7);
+  // Not reaped yet: a zombie until waited for.
+  for (int i = 0; i < 500; ++i) {
+    auto stat = proc::parse_pid_stat(proc::read_text("/proc/" + std::to_string(child) + "/stat").value_or(""));
+    if (stat && stat->state == 'Z') break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (bool force : {false, true}) {
+    auto a = call("kill_process", {{"pid", child}, {"force", force}});
+    EXPECT_EQ(a.error, "Process " + std::to_string(child) + " is no longer running.");
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
+TEST_F(SystemLive, GrandchildAndThreadsOfTheAppAreTheApp) {
+  // A child that starts a grandchild and waits for it: the grandchild is ours two levels down.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::execl(sleep_path().c_str(), "sleep", "30", nullptr);
+      ::_exit(127);
+    }
+    (void)!::write(fds[1], &grandchild, sizeof grandchild);
+    ::waitpid(grandchild, nullptr, 0);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  pid_t grandchild = -1;
+  ASSERT_EQ(::read(fds[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+  ::close(fds[0]);
+  auto a = call("kill_process", {{"pid", grandchild}, {"force", true}});
+  EXPECT_EQ(a.error, "That is Zelvo itself.");
+  EXPECT_EQ(::kill(grandchild, 0), 0);
+  ::kill(grandchild, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+
+  std::atomic<pid_t> tid = 0;
+  std::atomic<bool> stop = false;
+  std::thread worker([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  while (tid == 0) std::this_thread::yield();
+  a = call("kill_process", {{"pid", tid.load()}, {"force", false}});
+  EXPECT_EQ(a.error, "That is Zelvo itself.");
+  stop = true;
+  worker.join();
+}
+
+TEST_F(SystemLive, ThreadOfAnotherProcessIsNamed) {
+  // An orphan of this test with a second thread; it reports both ids, then waits to be ended.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::fork() == 0) {
+      ::close(fds[0]);
+      std::thread([fd = fds[1]] {
+        pid_t ids[2] = {::getpid(), static_cast<pid_t>(::syscall(SYS_gettid))};
+        (void)!::write(fd, ids, sizeof ids);
+        for (;;) ::pause();
+      }).detach();
+      for (;;) ::pause();
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  ::waitpid(child, nullptr, 0);
+  pid_t ids[2] = {-1, -1};
+  ASSERT_EQ(::read(fds[0], ids, sizeof ids), static_cast<ssize_t>(sizeof ids));
+  ::close(fds[0]);
+  auto name = proc::parse_pid_stat(proc::read_text("/proc/" + std::to_string(ids[0]) + "/stat").value_or(""));
+  ASSERT_TRUE(name);
+  auto a = call("kill_process", {{"pid", ids[1]}, {"force", true}});
+  EXPECT_EQ(a.error, "Thread " + std::to_string(ids[1]) + " belongs to " + proc::process_name("/proc/" + std::to_string(ids[0]), name->name) +
+                         " (process " + std::to_string(ids[0]) + "); only a whole process can be stopped.");
+  EXPECT_EQ(::kill(ids[0], 0), 0);
+  ::kill(ids[0], SIGKILL);
+}
+
 TEST_F(SystemLive, RefusalTable) {
   testing::TempDir dir;
   std::string protected_path = dir / "pipewire";
@@ -233,7 +321,7 @@ TEST_F(SystemLive, RefusalTable) {
       {4294967295u, "Process 4294967295 is no longer running."},
       {2147483648u, "Process 2147483648 is no longer running."},
       {ended, "Process " + std::to_string(ended) + " is no longer running."},
-      {protected_pid, "pipewire keeps your login session running, stopping it would log you out."},
+      {protected_pid, "pipewire plays the sound of your session, stopping it would silence every program."},
   };
   // kthreadd's children are kernel threads; whoever runs the test, they are refused as such.
   if (auto kthread = first_kernel_thread()) {

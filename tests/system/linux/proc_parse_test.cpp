@@ -32,6 +32,44 @@ TEST(ProcParse, PidStatNameRunsToTheLastBracket) {
   for (std::string bad : {"", "12 no brackets S 1", "12 (x) S 1 2 3", "12 )x( S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"}) {
     EXPECT_FALSE(proc::parse_pid_stat(bad)) << bad;
   }
+  // The last field read is rss, the 22nd after the name: one field fewer is refused, not read past.
+  std::string fields = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
+  EXPECT_FALSE(proc::parse_pid_stat("9 (short)" + fields));
+  auto whole = proc::parse_pid_stat("9 (short)" + fields + " 21");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->rss_pages, 21u);
+}
+
+TEST(ProcParse, NamesCutByTheKernelTakeTheCommandsBaseName) {
+  using namespace std::string_literals;
+  struct Case { std::string short_name, cmdline, shown; };
+  const Case cases[] = {
+      {"WebKitWebProces", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess\0" "7\0" "19\0"s, "WebKitWebProcess"},
+      {"corvel-automati", "./corvel-automation\0--port\0" "4444\0"s, "corvel-automation"},
+      {"corvel-automati", "corvel-automation"s, "corvel-automation"},  // no NUL at all
+      // One text rewritten by the program itself: the first word.
+      {"WebKitWebProces", "/usr/lib/WebKitWebProcess --type=renderer\0"s, "WebKitWebProcess"},
+      // Renamed itself: the command line is another program's.
+      {"pool-spawner-ab", "/usr/bin/python3\0x.py\0"s, "pool-spawner-ab"},
+      {"pool-spawner-ab", "/usr/bin/pool-spawner-xyz\0"s, "pool-spawner-ab"},
+      // Shorter than the cut: never replaced, whatever the command line says.
+      {"bash", "/usr/bin/bash-static\0"s, "bash"},
+      // Exactly the short name: nothing was cut.
+      {"exactly15bytes!", "/bin/exactly15bytes!\0"s, "exactly15bytes!"},
+      // A zombie's or kernel thread's command line is empty.
+      {"kworker/0:1-eve", ""s, "kworker/0:1-eve"},
+      // The word's base name, not a folder's.
+      {"WebKitWebProces", "/opt/WebKitWebProcessor/run\0"s, "WebKitWebProces"},
+      {"WebKitWebProces", "/opt/WebKitWebProcess/\0"s, "WebKitWebProces"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proc::full_name(c.short_name, c.cmdline), c.shown) << c.cmdline;
+}
+
+TEST(ProcParse, StatusThreadGroup) {
+  EXPECT_EQ(proc::parse_status_tgid("Name:\tx\nUmask:\t0022\nState:\tS\nTgid:\t4242\nNgid:\t0\nPid:\t4250\n"), 4242u);
+  for (std::string bad : {"", "Tgid:\n", "Tgid:\t-1\n", "Tgid:\t99999999999\n", "Pid:\t7\n"}) {
+    EXPECT_FALSE(proc::parse_status_tgid(bad)) << bad;
+  }
 }
 
 TEST(ProcParse, CpuUseBetweenReadingsPerCoreOnly) {
@@ -109,6 +147,31 @@ TEST_F(PowerSupply, BatteryMappedIntoRegistryKeys) {
   EXPECT_DOUBLE_EQ(*b.voltage, 12);
   EXPECT_DOUBLE_EQ(*b.amperage, -1.5);  // discharging
   EXPECT_DOUBLE_EQ(*b.watts, -18);
+}
+
+TEST_F(PowerSupply, CurrentsSignFromTheStatus) {
+  // A status that names a direction decides; idle and unknown ones keep the driver's sign.
+  struct Case { const char* status; const char* microamps; double amperes; };
+  const Case cases[] = {
+      {"Charging", "1500000", 1.5},      {"Charging", "-1500000", 1.5},
+      {"Discharging", "1500000", -1.5},  {"Discharging", "-1500000", -1.5},
+      {"Full", "20000", 0.02},           {"Full", "-20000", -0.02},
+      {"Not charging", "0", 0},          {"Not charging", "-30000", -0.03},
+      {"Unknown", "-700000", -0.7},      {"Unknown", "700000", 0.7},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir here;
+    for (auto [key, value] : {std::pair{"type", "Battery"}, {"status", c.status}, {"current_now", c.microamps},
+                              {"voltage_now", "10000000"}}) {
+      here.write(std::string("BAT0/") + key, std::string(value) + "\n");
+    }
+    auto d = battery_dictionary_from_sysfs(here.path());
+    ASSERT_TRUE(d);
+    auto b = battery_from(*d);
+    ASSERT_TRUE(b.amperage) << c.status;
+    EXPECT_DOUBLE_EQ(*b.amperage, c.amperes) << c.status << " " << c.microamps;
+    EXPECT_DOUBLE_EQ(*b.watts, c.amperes * 10) << c.status;
+  }
 }
 
 TEST_F(PowerSupply, NoBatteryOrAnEmptyOne) {

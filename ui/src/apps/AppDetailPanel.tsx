@@ -1,5 +1,6 @@
 import { useMemo } from 'react';
 import { tildePath } from '../shared/format';
+import { PathText } from '../shared/PathText';
 import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 import { RevealIcon, TrashIcon } from '../shared/icons';
 import { StatTile } from '../shared/StatTile';
@@ -40,7 +41,7 @@ export function AppDetailPanel({ detail, icon, home, ticked, removing, ...on }: 
           <h1>{app.name}</h1>
           <div className="app-head-meta">{headMeta(app)}</div>
           <button type="button" className="path-link" title={app.path} onClick={() => on.onReveal(app.path)}>
-            {tildePath(app.path, home)}
+            <PathText path={tildePath(app.path, home)} />
           </button>
         </div>
         <div className="app-head-actions">

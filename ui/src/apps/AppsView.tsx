@@ -93,7 +93,7 @@ export function AppsView(props: DiskViewProps) {
       <div className="stage-body scrollable">
         {detail.chosenAppPath === null && (
           <Placeholder
-            art={<BlockyMascot size={96} tint="#e85d9e" className="placeholder-art" />}
+            art={<BlockyMascot size={96} tint="#e85d9e" className="placeholder-art" view="apps" />}
             title="Pick an application"
             hint="Choose one on the left to see its bundle, every support file it has left around the system, and what removing it would free."
           />

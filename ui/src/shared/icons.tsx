@@ -1,5 +1,6 @@
 // The page's drawings: one stroke icon frame, the product mark and the two mascots.
 import { useId, type ReactNode } from 'react';
+import { useGreetingRest } from './motion';
 import type { CategoryKey } from './palette';
 
 export interface IconProps {
@@ -61,6 +62,9 @@ export const TrashIcon = icon(
     <path d="M3.8 4.5 4.5 13a1 1 0 0 0 1 .9h5a1 1 0 0 0 1-.9l.7-8.5M6.8 7v4.5M9.2 7v4.5" />
   </>,
 );
+export const MinimizeIcon = icon(<path d="M4 8.5h8" />);
+export const MaximizeIcon = icon(<rect x="4" y="4" width="8" height="8" rx="1" />);
+export const CloseIcon = icon(<path d="m4.5 4.5 7 7m0-7-7 7" />);
 export const BackIcon = icon(<path d="M10 3 5 8l5 5" />);
 export const InfoIcon = icon(
   <>
@@ -194,6 +198,8 @@ export interface MascotProps {
   size?: number;
   tint?: string;
   className?: string;
+  /** The view the mascot stands in: where acceleration is off it greets there once a run. */
+  view?: string;
 }
 
 const mascotLine = {
@@ -204,11 +210,12 @@ const mascotLine = {
   fill: 'none',
 };
 
-function mascotClass(kind: string, extra?: string) {
-  return ['mascot', kind, extra].filter(Boolean).join(' ');
+function mascotClass(kind: string, extra: string | undefined, resting: boolean) {
+  return ['mascot', kind, extra, resting && 'resting'].filter(Boolean).join(' ');
 }
 
-export function BlockyMascot({ size = 96, tint = '#4c8dff', className }: MascotProps) {
+export function BlockyMascot({ size = 96, tint = '#4c8dff', className, view }: MascotProps) {
+  const { resting, ref } = useGreetingRest(view);
   return (
     <svg
       width={size}
@@ -216,7 +223,8 @@ export function BlockyMascot({ size = 96, tint = '#4c8dff', className }: MascotP
       viewBox="0 0 120 132"
       aria-hidden="true"
       focusable="false"
-      className={mascotClass('mascot-blocky', className)}
+      className={mascotClass('mascot-blocky', className, resting)}
+      ref={ref}
     >
       <g {...mascotLine}>
         <path d="M48 104v18M72 104v18M42 122h12M66 122h12" />
@@ -236,7 +244,8 @@ export function BlockyMascot({ size = 96, tint = '#4c8dff', className }: MascotP
   );
 }
 
-export function BinnyMascot({ size = 96, tint = '#3a3a3c', className }: MascotProps) {
+export function BinnyMascot({ size = 96, tint = '#3a3a3c', className, view }: MascotProps) {
+  const { resting, ref } = useGreetingRest(view);
   return (
     <svg
       width={size}
@@ -244,7 +253,8 @@ export function BinnyMascot({ size = 96, tint = '#3a3a3c', className }: MascotPr
       viewBox="0 0 120 140"
       aria-hidden="true"
       focusable="false"
-      className={mascotClass('mascot-binny', className)}
+      className={mascotClass('mascot-binny', className, resting)}
+      ref={ref}
     >
       <g {...mascotLine}>
         <path d="M48 116v16M72 116v16M42 132h12M66 132h12" />

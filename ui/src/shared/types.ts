@@ -163,6 +163,8 @@ export interface ProcessStats {
   run_time: number;
   user: string | null;
   killable: boolean;
+  /** Why it may not be stopped, in kill_process's own words; absent where the native side says none. */
+  refusal?: string | null;
 }
 
 export interface SystemStats {

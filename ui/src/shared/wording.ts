@@ -52,7 +52,8 @@ const linuxCounterparts: Record<string, string> = {
     " Reading per-process traffic… This reads the kernel's byte counters of every TCP connection; rates show from the next reading on.",
   ' Measuring energy impact… This samples the whole system twice, so it takes a few seconds. It then refreshes every ':
     " Measuring energy impact… This compares every process's processor time and wake-ups over one second, so it takes a moment. It then refreshes every ",
-  ', the same measure Activity Monitor shows': ', estimated from processor time and wake-ups',
+  // The energy note names the process viewer from the table; Linux's shows no such figure.
+  [`, the same measure ${wordingTable.linux.processViewer} shows`]: ', estimated from processor time and wake-ups',
   // Places under the home folder: their labels and their relative paths.
   Movies: 'Videos',
   'Library caches': 'Caches',

@@ -6,6 +6,8 @@ import { SearchOverlay } from '../search/SearchOverlay';
 import type { DiskStats } from '../shared/types';
 import { useLatestRequest } from '../shared/useLatestRequest';
 import { viewTabs, type ViewId, type ViewProps } from '../shared/views';
+import { WindowControls } from '../shared/WindowControls';
+import { currentPlatform } from '../shared/wording';
 import { useSearchShortcut } from './keyboard';
 import { askDiskStats, askFullDiskAccess, askHomeDir, askTranslocated } from './startup';
 import { ViewBoundary } from './ViewBoundary';
@@ -62,6 +64,7 @@ export function App() {
       })}
       {aboutOpen && <AboutPanel onClose={closeAbout} />}
       {searchOpen && <SearchOverlay home={home} refreshDiskStats={refreshDiskStats} onClose={closeSearch} />}
+      {currentPlatform() === 'linux' && <WindowControls />}
     </div>
   );
 }

@@ -16,7 +16,7 @@ export function ScanningPlaceholder() {
 export function NothingScanned() {
   return (
     <Placeholder
-      art={<BlockyMascot size={104} className="placeholder-art" />}
+      art={<BlockyMascot size={104} className="placeholder-art" view="storage" />}
       title="Nothing scanned yet"
       hint="Pick a scan on the left. Every rectangle is a file or folder, and its area is its size on disk."
       note="Double-click to zoom in · right-click or two-finger tap for actions · Esc to go back"
@@ -26,4 +26,9 @@ export function NothingScanned() {
 
 export function NothingMatches() {
   return <Placeholder title="Nothing matches this filter" hint="No files of the selected types in this folder." />;
+}
+
+/** A folder the scan kept no entries of: all of them were below its floor. */
+export function NothingKept() {
+  return <Placeholder title="Nothing to list here" hint="This folder has no entries big enough to have been kept from the scan." />;
 }

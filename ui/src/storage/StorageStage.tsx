@@ -2,7 +2,7 @@
 // tile menu over it.
 import type { Node } from '../shared/types';
 import { FileList } from './FileList';
-import { NothingMatches, NothingScanned, ScanningPlaceholder } from './Placeholders';
+import { NothingKept, NothingMatches, NothingScanned, ScanningPlaceholder } from './Placeholders';
 import type { ViewMode } from './StorageBar';
 import { TileMenu } from './TileMenu';
 import { Treemap } from './Treemap';
@@ -39,6 +39,9 @@ export function StorageStage(props: StorageStageProps) {
         <NothingScanned />
       ) : !display ? (
         <NothingMatches />
+      ) : !display.folder.children?.length ? (
+        // The map would draw an empty frame; both displays say why instead.
+        <NothingKept />
       ) : props.viewMode === 'treemap' ? (
         <Treemap {...display} onMenu={props.onMenu} />
       ) : (

@@ -14,7 +14,7 @@ import { TickChart } from './TickChart';
 // Where the Mac texts name the programs that measure there, Linux names what it reads itself.
 const NETWORK_WAIT = ' Reading per-process traffic… `nettop` waits out its own sampling window, so the first reading takes about five seconds.';
 const ENERGY_WAIT = ' Measuring energy impact… This samples the whole system twice, so it takes a few seconds. It then refreshes every ';
-const ENERGY_NOTE = ', the same measure Activity Monitor shows';
+const energyNote = () => platformText(`, the same measure ${wording.processViewer} shows`);
 
 function Waiting({ text }: { text: string }) {
   return (
@@ -106,7 +106,7 @@ export function BatterySection({ battery: b, rows, measuring, onRefresh, termina
       <PowerRows battery={b} />
       <SectionTitle title="What's draining the battery">
         <span className="section-actions">
-          <span className="section-note">{wording.energyLabel + platformText(ENERGY_NOTE)}</span>
+          <span className="section-note">{wording.energyLabel + energyNote()}</span>
           <button type="button" className="link-btn" disabled={measuring} onClick={onRefresh}>
             {measuring ? 'Measuring…' : 'Refresh'}
           </button>

@@ -17,7 +17,7 @@ export function HeroPanel({ color, value, label, facts, children }: { color: str
         {facts.map(([l, v]) => (
           <div key={l}>
             <dt>{l}</dt>
-            <dd>{v}</dd>
+            <dd title={v}>{v}</dd>
           </div>
         ))}
       </dl>

@@ -87,6 +87,7 @@ export const NetworkCard = memo(function NetworkCard({ rxRate, txRate, scale, hi
       value={formatBytes(rxRate)}
       unit="/s"
       meta={<span className="up">{`↑ ${formatRate(txRate)}`}</span>}
+      metaText={`↑ ${formatRate(txRate)}`}
       color={sectionColors.network}
       onOpen={() => onOpen('network')}
       openLabel="Open network detail"

@@ -8,6 +8,8 @@ export interface MetricCardProps {
   value: string;
   unit?: string;
   meta?: ReactNode;
+  /** The meta's whole text, shown on hover where the card cuts it short; a text meta is its own. */
+  metaText?: string;
   color: string;
   onOpen?: () => void;
   openLabel?: string;
@@ -15,7 +17,7 @@ export interface MetricCardProps {
   children?: ReactNode;
 }
 
-export function MetricCard({ icon, label, value, unit, meta, color, onOpen, openLabel, wide, children }: MetricCardProps) {
+export function MetricCard({ icon, label, value, unit, meta, metaText, color, onOpen, openLabel, wide, children }: MetricCardProps) {
   const className = `comp${onOpen ? ' clickable' : ''}${wide ? ' wide' : ''}`;
   const head = (
     <div className="comp-head">
@@ -26,8 +28,8 @@ export function MetricCard({ icon, label, value, unit, meta, color, onOpen, open
         {value}
         {unit !== undefined && <span className="comp-unit">{unit}</span>}
       </span>
-      <span className="comp-label">{label}</span>
-      {meta !== undefined && meta !== null && meta !== '' && <span className="comp-meta">{meta}</span>}
+      <span className="comp-label" title={label}>{label}</span>
+      {meta !== undefined && meta !== null && meta !== '' && <span className="comp-meta" title={metaText ?? (typeof meta === 'string' ? meta : undefined)}>{meta}</span>}
       {onOpen && (
         <span className="comp-chevron" aria-hidden="true">
           ›

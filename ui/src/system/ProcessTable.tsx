@@ -50,7 +50,7 @@ const ProcessRow = memo(function ProcessRow(p: RowProps) {
             {p.requested ? 'Force' : 'Quit'}
           </button>
         ) : (
-          <span className="quit-na" title={`Owned by the system; ${platformText('macOS')} will not let this be stopped`}>
+          <span className="quit-na" title={p.refusal ?? `Owned by the system; ${platformText('macOS')} will not let this be stopped`}>
             protected
           </span>
         )}

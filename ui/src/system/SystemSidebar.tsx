@@ -24,15 +24,15 @@ export const HostPanel = memo(function HostPanel({ facts }: { facts: HostFacts |
         <div className="kv">
           <div>
             <span>Name</span>
-            <span>{facts.name}</span>
+            <span title={facts.name}>{facts.name}</span>
           </div>
           <div>
             <span>{platformText('macOS')}</span>
-            <span>{facts.os}</span>
+            <span title={facts.os}>{facts.os}</span>
           </div>
           <div>
             <span>Chip</span>
-            <span>{facts.chip}</span>
+            <span title={facts.chip}>{facts.chip}</span>
           </div>
           <div>
             <span>Cores</span>

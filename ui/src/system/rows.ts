@@ -9,6 +9,8 @@ export interface TableRow {
   pid: number;
   name: string;
   killable: boolean;
+  /** Why it is not offered Quit, when that is known. */
+  refusal: string | null;
   user: string | null;
   metric: string;
   /** The main figure against the largest of its set, 0 to 1. */
@@ -38,6 +40,7 @@ export function busiestRows(processes: readonly ProcessStats[]): TableRow[] {
     pid: p.pid,
     name: p.name,
     killable: p.killable,
+    refusal: p.refusal ?? null,
     user: p.user,
     metric: fixed(p.cpu, 1, '%'),
     share: cpuOf(p) / scale,
@@ -52,6 +55,7 @@ export function largestRows(processes: readonly ProcessStats[]): TableRow[] {
     pid: p.pid,
     name: p.name,
     killable: p.killable,
+    refusal: p.refusal ?? null,
     user: p.user,
     metric: formatBytes(p.memory),
     share: p.memory / scale,
@@ -59,13 +63,17 @@ export function largestRows(processes: readonly ProcessStats[]): TableRow[] {
   }));
 }
 
+/** A list row whose process the snapshot does not hold: nothing is known to check it against. */
+export const NOT_SAMPLED = 'Not among the processes sampled just now, so it is not offered';
+
 export type ByPid = ReadonlyMap<number, ProcessStats>;
 
 export const byPid = (processes: readonly ProcessStats[]): ByPid => new Map(processes.map((p) => [p.pid, p]));
 
 function listRow(u: ProcessUsage, known: ByPid, metric: string, share: number, secondary: string | null): TableRow {
   const p = known.get(u.pid);
-  return { pid: u.pid, name: p?.name ?? u.name, killable: p?.killable ?? false, user: p?.user ?? null, metric, share, secondary };
+  const refusal = p ? (p.refusal ?? null) : NOT_SAMPLED;
+  return { pid: u.pid, name: p?.name ?? u.name, killable: p?.killable ?? false, refusal, user: p?.user ?? null, metric, share, secondary };
 }
 
 const valueOf = (u: ProcessUsage) => u.value ?? 0;

@@ -131,8 +131,13 @@ describe('the page in chromium', () => {
   it('a drag on the stage bar asks the shell to move the window', async () => {
     const page = await browser.open(linuxAnswers());
     await page.locator('.app').waitFor();
-    const bar = page.locator('main.stage:visible .stage-bar');
-    await bar.click({ position: { x: 400, y: 19 } });
+    const bar = await page.locator('main.stage:visible .stage-bar').boundingBox();
+    // A click alone is no drag; a press that moves is.
+    await page.mouse.click(bar!.x + 400, bar!.y + 19);
+    await page.mouse.move(bar!.x + 400, bar!.y + 19);
+    await page.mouse.down();
+    await page.mouse.move(bar!.x + 440, bar!.y + 25, { steps: 4 });
+    await page.mouse.up();
     await shownSidebar(page).getByRole('tab', { name: 'Apps' }).click();
     const sent = (await calls(page)).map((c) => c.cmd).filter((c) => c.startsWith('plugin:window'));
     expect(sent).toEqual(['plugin:window|start_dragging']);

@@ -249,3 +249,27 @@ describe('Linux wording in the shell', () => {
     );
   });
 });
+
+describe('window controls', () => {
+  it('on Linux the strip carries minimize, maximize and close, each asking the shell', async () => {
+    setPlatform('linux');
+    render(<App />);
+    await settle();
+    const group = screen.getByRole('group', { name: 'Window' });
+    const buttons = within(group).getAllByRole('button');
+    expect(buttons.map((b) => b.getAttribute('aria-label'))).toEqual(['Minimize', 'Maximize', 'Close']);
+    bridge.calls.length = 0;
+    for (const b of buttons) fireEvent.click(b);
+    expect(bridge.calls.map((c) => c.cmd)).toEqual([
+      'plugin:window|minimize',
+      'plugin:window|internal_toggle_maximize',
+      'plugin:window|close',
+    ]);
+  });
+
+  it('on the Mac the system draws them', async () => {
+    render(<App />);
+    await settle();
+    expect(screen.queryByRole('group', { name: 'Window' })).toBeNull();
+  });
+});

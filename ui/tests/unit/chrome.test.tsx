@@ -40,18 +40,30 @@ describe('drag regions', () => {
   let remove: () => void = () => {};
   afterEach(() => remove());
 
-  it('a press on the empty strip drags the window, a double press maximises, controls are left alone', () => {
+  it('a press on the empty strip that moves drags the window, a double press maximises, controls are left alone', () => {
     const bridge = installStandInBridge();
     remove = installDragRegions();
     render(<SidebarHeader tab="storage" onTab={() => {}} onSearch={() => {}} />);
     const strip = document.querySelector('.titlebar')!;
-    fireEvent.mouseDown(strip, { button: 0, detail: 1 });
+    // A press alone, and one whose pointer stays within the threshold, drag nothing.
+    fireEvent.mouseDown(strip, { button: 0, detail: 1, clientX: 100, clientY: 10 });
+    fireEvent.mouseMove(document, { buttons: 1, clientX: 102, clientY: 11 });
+    fireEvent.mouseUp(document);
+    fireEvent.mouseMove(document, { buttons: 1, clientX: 140, clientY: 11 });
+    expect(bridge.calls.map((c) => c.cmd)).toEqual([]);
+    fireEvent.mouseDown(strip, { button: 0, detail: 1, clientX: 100, clientY: 10 });
+    fireEvent.mouseMove(document, { buttons: 1, clientX: 106, clientY: 12 });
+    fireEvent.mouseMove(document, { buttons: 1, clientX: 140, clientY: 12 });
     fireEvent.mouseDown(screen.getByText('Zelvo'), { button: 0, detail: 2 });
+    // A third press of the series is not a double click; the fourth is the next one.
+    fireEvent.mouseDown(strip, { button: 0, detail: 3 });
+    fireEvent.mouseDown(strip, { button: 0, detail: 4 });
     fireEvent.mouseDown(strip, { button: 2, detail: 1 });
     fireEvent.mouseDown(screen.getByRole('tab', { name: 'Apps' }), { button: 0, detail: 1 });
     fireEvent.mouseDown(screen.getByRole('button', { name: /Search files/ }), { button: 0, detail: 1 });
     expect(bridge.calls.map((c) => [c.cmd, c.args])).toEqual([
       ['plugin:window|start_dragging', {}],
+      ['plugin:window|internal_toggle_maximize', {}],
       ['plugin:window|internal_toggle_maximize', {}],
     ]);
   });
@@ -63,7 +75,8 @@ describe('drag regions', () => {
     render(<SidebarHeader tab="storage" onTab={() => {}} onSearch={() => {}} />);
     const unhandled = vi.fn();
     process.on('unhandledRejection', unhandled);
-    fireEvent.mouseDown(document.querySelector('.titlebar')!, { button: 0, detail: 1 });
+    fireEvent.mouseDown(document.querySelector('.titlebar')!, { button: 0, detail: 1, clientX: 10, clientY: 10 });
+    fireEvent.mouseMove(document, { buttons: 1, clientX: 30, clientY: 10 });
     await new Promise((r) => setTimeout(r, 0));
     process.off('unhandledRejection', unhandled);
     expect(unhandled).not.toHaveBeenCalled();

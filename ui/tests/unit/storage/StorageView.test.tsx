@@ -325,6 +325,21 @@ describe('zooming', () => {
     expect(crumbs()).toEqual(['ann']);
   });
 
+  it('explains a folder whose entries the scan all pruned, in the map as in the list', async () => {
+    renderView();
+    await scanHome();
+    showList();
+    fireEvent.doubleClick(row('deep'));
+    // Thirty small files: every entry below the scan's floor, so the folder comes back bare.
+    await act(async () => bridge.answer('scan_directory', scanOf(dir('/home/ann/deep', undefined, 700 * MB, 4))));
+    expect(crumbs()).toEqual(['ann', 'deep']);
+    const said = () => [stage().getByText('Nothing to list here'), stage().getByText('This folder has no entries big enough to have been kept from the scan.')];
+    expect(said()).toHaveLength(2);
+    fireEvent.click(screen.getByRole('tab', { name: 'Treemap' }));
+    expect(said()).toHaveLength(2);
+    expect(document.querySelector('.treemap')).toBeNull();
+  });
+
   it('neither selects nor zooms on a double click of a tick box or a reveal button', async () => {
     renderView();
     await scanHome();

@@ -4,7 +4,7 @@ import type { DiskStats, SystemStats } from '../../../src/shared/types';
 import { setPlatform } from '../../../src/shared/wording';
 import { SystemView } from '../../../src/system/SystemView';
 import { installStandInBridge, type StandInBridge } from '../../support/standInBridge';
-import { BATTERY, GB, proc, PROCESSES, stats, usage } from './fixture';
+import { BATTERY, GB, MB, proc, PROCESSES, stats, usage } from './fixture';
 
 let bridge: StandInBridge;
 const onTab = vi.fn();
@@ -213,6 +213,20 @@ const dialogs = () => calls('plugin:dialog|message');
 const answerDialog = (pressed: string) => act(async () => bridge.answer('plugin:dialog|message', pressed));
 
 describe('quitting a process', () => {
+  it('says for each protected process the reason the native side gives for it', async () => {
+    const refusals: [string, string][] = [
+      ['corvel', 'That is Zelvo itself.'],
+      ['pipewire', 'pipewire plays the sound of your session, stopping it would silence every program.'],
+      ['cron', 'cron belongs to another user, so it can only be stopped with administrator rights.'],
+      ['kthreadd', "kthreadd is part of the system's kernel and cannot be stopped."],
+    ];
+    await shown(stats({ processes: refusals.map(([name, refusal], i) => proc(100 + i, name, 1, MB, { killable: false, refusal })) }));
+    for (const [name, refusal] of refusals) {
+      const cell = within(screen.getAllByText(name, { selector: '.pname' })[0].closest('tr')!).getByText('protected');
+      expect(cell.getAttribute('title')).toBe(refusal);
+    }
+  });
+
   it('asks to quit, then offers Force while it is still listed', async () => {
     await shown();
     expect(quitButton('systemd')).toBeNull();

@@ -7,7 +7,7 @@ import { BatterySection, NetworkSection } from '../../../src/system/FlowSections
 import { MemorySection } from '../../../src/system/MachineSections';
 import { emptyHistory, historyLength, networkScale, osVersion, withSample, type ChartHistory } from '../../../src/system/model';
 import { powerFoot, powerRows } from '../../../src/system/PowerRows';
-import { busiestRows, byPid, energyTableRows, largestRows } from '../../../src/system/rows';
+import { busiestRows, byPid, energyTableRows, largestRows, NOT_SAMPLED } from '../../../src/system/rows';
 import { barsBackground, TickChart } from '../../../src/system/TickChart';
 import { BATTERY, GB, MB, proc, stats, usage } from './fixture';
 
@@ -96,8 +96,8 @@ describe('row sets', () => {
     const list = [usage(2, 'b-helper', { value: 4 }), usage(99, 'gone', { value: 2 }), ...Array.from({ length: 14 }, (_, i) => usage(200 + i, 'x', { value: 1 })), usage(300, 'top', { value: 8 })];
     const rows = energyTableRows(list, byPid(processes));
     expect(rows).toHaveLength(14);
-    expect(rows[0]).toEqual({ pid: 2, name: 'b', killable: true, user: 'ann', metric: '4.0', share: 0.5, secondary: null });
-    expect(rows[1]).toMatchObject({ name: 'gone', killable: false, user: null, share: 0.25 });
+    expect(rows[0]).toEqual({ pid: 2, name: 'b', killable: true, refusal: null, user: 'ann', metric: '4.0', share: 0.5, secondary: null });
+    expect(rows[1]).toMatchObject({ name: 'gone', killable: false, refusal: NOT_SAMPLED, user: null, share: 0.25 });
   });
 });
 
