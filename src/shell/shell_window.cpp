@@ -73,12 +73,13 @@ WebKitWebView* ShellWindow::make_view(WebKitWebContext* web) {
   webkit_web_view_set_background_color(view, &colour);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   // Seen before the page gets it; the page asks for the drag only once the pointer has moved.
-  g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* press, gpointer data) -> gboolean {
+  g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* press, gpointer data) -> gboolean {
                      if (press->button == 1 && press->type == GDK_BUTTON_PRESS) {
                        auto* self = static_cast<ShellWindow*>(data);
                        self->press_x_ = press->x_root;
                        self->press_y_ = press->y_root;
                        self->press_time_ = press->time;
+                       if (self->resize_from_edge(widget, press)) return TRUE;
                      }
                      return FALSE;
                    }),
@@ -186,6 +187,42 @@ void ShellWindow::start() {
   load_page();
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+bool ShellWindow::resize_from_edge(GtkWidget* view, const GdkEventButton* press) {
+  // Without a compositor GTK's frame has no margin outside the page to resize from, so the
+  // page's outermost pixels are the window's edges, as a frame's would be.
+  constexpr double kEdge = 4;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk) return false;
+  const auto fixed = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED;
+  if (gdk_window_get_state(gdk) & fixed) return false;
+  const double w = gtk_widget_get_allocated_width(view), h = gtk_widget_get_allocated_height(view);
+  const bool left = press->x < kEdge, right = press->x >= w - kEdge;
+  const bool top = press->y < kEdge, bottom = press->y >= h - kEdge;
+  GdkWindowEdge edge;
+  if (top && left) {
+    edge = GDK_WINDOW_EDGE_NORTH_WEST;
+  } else if (top && right) {
+    edge = GDK_WINDOW_EDGE_NORTH_EAST;
+  } else if (bottom && left) {
+    edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+  } else if (bottom && right) {
+    edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+  } else if (top) {
+    edge = GDK_WINDOW_EDGE_NORTH;
+  } else if (bottom) {
+    edge = GDK_WINDOW_EDGE_SOUTH;
+  } else if (left) {
+    edge = GDK_WINDOW_EDGE_WEST;
+  } else if (right) {
+    edge = GDK_WINDOW_EDGE_EAST;
+  } else {
+    return false;
+  }
+  gtk_window_begin_resize_drag(window_, edge, 1, static_cast<int>(press->x_root), static_cast<int>(press->y_root),
+                               press->time);
+  return true;
 }
 
 void Shell::run(const AppContext& context) {

@@ -44,6 +44,8 @@ class ShellWindow {
   void message_dialog(Call call);
   void open_url(Call call);
   void start_dragging();
+  // A press on the page's outermost pixels resizes the window from that edge; true when it did.
+  bool resize_from_edge(GtkWidget* view, const GdkEventButton* press);
   std::optional<std::string> scripted_answer();
 
   ShellOptions options_;

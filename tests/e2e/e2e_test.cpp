@@ -296,6 +296,23 @@ TEST(TitleStrip, UnderAWindowManager) {
   ASSERT_TRUE(moved);
   EXPECT_NEAR(moved->x - restored->x, 120, 4);
   EXPECT_NEAR(moved->y - restored->y, 70, 4);
+
+  // No compositor draws a margin to resize from: the page's outermost pixels are the edges.
+  std::this_thread::sleep_for(500ms);
+  moved = window_box(display, "Zelvo");
+  ASSERT_TRUE(moved);
+  const int inner_w = static_cast<int>(wd.execute("return innerWidth;").get<double>());
+  const int inner_h = static_cast<int>(wd.execute("return innerHeight;").get<double>());
+  // The top left corner: the window moved towards the bottom right, and the strip there would
+  // otherwise move it.
+  const int corner_x = moved->x + (moved->width - inner_w) / 2 + 1;
+  const int corner_y = moved->y + (moved->height - inner_h) / 2 + 1;
+  drag_pointer(display, corner_x, corner_y, -60, -40);
+  auto resized = wait_for([&](const WindowBox& w) { return w.width != moved->width; });
+  ASSERT_TRUE(resized);
+  EXPECT_NEAR(resized->width - moved->width, 60, 4);
+  EXPECT_NEAR(resized->height - moved->height, 40, 4);
+  EXPECT_NEAR(resized->x - moved->x, -60, 4);
 }
 
 // The application keeps no files of its own: after a run with every view shown, the home holds
