@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tbb/task_arena.h>
@@ -381,26 +382,39 @@ const bool kLimitedWalkChild = [] {
   std::_Exit(0);
 }();
 
-std::string run_limited(rlim_t limit, const std::string& shape, const std::string& path, int held = 0) {
+// This test binary again, in a child whose `name` is `value`: its standard output and its wait
+// status. `prepare` runs in the child first; false ends it with status 3.
+struct ChildRun {
+  std::string out;
+  int status = 0;
+};
+ChildRun rerun_self(const char* name, const std::string& value, const std::function<bool()>& prepare = {}) {
   int out[2];
-  if (::pipe(out) != 0) return "pipe failed";
+  if (::pipe(out) != 0) return {"pipe failed", -1};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out[1], 1);
-    const std::string request = std::to_string(limit) + " " + shape + " " + path + " " + std::to_string(held);
-    ::setenv("ZELVO_TEST_WALK_LIMITED", request.c_str(), 1);
+    if (prepare && !prepare()) std::_Exit(3);
+    ::setenv(name, value.c_str(), 1);
     ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
     std::_Exit(4);
   }
   ::close(out[1]);
-  std::string got;
+  ChildRun run;
   char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) run.out.append(buf, static_cast<size_t>(n));
   ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) got += "child ended with status " + std::to_string(status);
-  return got;
+  ::waitpid(pid, &run.status, 0);
+  return run;
+}
+
+std::string run_limited(rlim_t limit, const std::string& shape, const std::string& path, int held = 0) {
+  const std::string request = std::to_string(limit) + " " + shape + " " + path + " " + std::to_string(held);
+  ChildRun run = rerun_self("ZELVO_TEST_WALK_LIMITED", request);
+  if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+    run.out += "child ended with status " + std::to_string(run.status);
+  }
+  return run.out;
 }
 
 TEST(DirTotals, ChainsFarDeeperThanTheDescriptorLimitAreExact) {
@@ -480,25 +494,11 @@ TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
     }
     (void)::chown(t.path().c_str(), 65534, 65534);
   }
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    if (root_user && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
-    ::setenv("ZELVO_TEST_WALK_AS_CHILD", root.c_str(), 1);
-    ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
-    std::_Exit(4);
-  }
-  ::close(out[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const ChildRun run = rerun_self("ZELVO_TEST_WALK_AS_CHILD", root, [root_user] {
+    return !root_user || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+  });
+  const std::string& got = run.out;
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
 
   const std::string locked = "{\"name\":\"locked\",\"path\":\"" + root + "/locked\",\"size\":0,\"is_dir\":true,"
                              "\"file_count\":0,\"category\":7}";
