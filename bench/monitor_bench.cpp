@@ -12,7 +12,7 @@
 
 #include "app/command.hpp"
 #include "app/dispatch.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 
 using namespace zelvo;
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/json.hpp"
+#include "base/json.hpp"
 
 namespace zelvo {
 

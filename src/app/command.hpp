@@ -7,7 +7,7 @@
 #include "app/call.hpp"
 #include "app/runtime.hpp"
 #include "app/shared_state.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

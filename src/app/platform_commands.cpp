@@ -1,8 +1,8 @@
 #include "app/platform_commands.hpp"
 
 #include "platform/desktop.hpp"
-#include "platform/paths.hpp"
-#include "platform/text.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace zelvo {
 namespace {

@@ -17,11 +17,11 @@
 #include <tbb/task_arena.h>
 #include <thread>
 
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 #include "platform/listing.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 #include "platform/skip_list.hpp"
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/dispatch.hpp"
 #include "disk/scan.hpp"
 #include "support/walk_fixture.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 
 namespace zelvo {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/json.hpp"
+#include "base/json.hpp"
 
 namespace zelvo {
 namespace {

@@ -2,7 +2,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

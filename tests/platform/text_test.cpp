@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/json.hpp"
-#include "platform/os_error.hpp"
-#include "platform/text.hpp"
+#include "base/json.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

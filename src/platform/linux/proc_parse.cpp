@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 #include "platform/listing.hpp"
-#include "platform/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo::proc {
 namespace {

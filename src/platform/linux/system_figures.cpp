@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "platform/linux/proc_parse.hpp"
-#include "platform/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 

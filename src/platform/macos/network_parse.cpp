@@ -1,6 +1,6 @@
 #include "platform/macos/network_parse.hpp"
 
-#include "platform/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 

@@ -1,4 +1,4 @@
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace zelvo {
 namespace {

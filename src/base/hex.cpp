@@ -1,4 +1,4 @@
-#include "platform/hex.hpp"
+#include "base/hex.hpp"
 
 namespace zelvo {
 

@@ -1,8 +1,8 @@
-#include "platform/json.hpp"
+#include "base/json.hpp"
 
 #include <charconv>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

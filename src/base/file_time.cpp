@@ -1,4 +1,4 @@
-#include "platform/file_time.hpp"
+#include "base/file_time.hpp"
 
 #include <sys/stat.h>
 

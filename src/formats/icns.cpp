@@ -1,4 +1,4 @@
-#include "platform/icns.hpp"
+#include "formats/icns.hpp"
 
 namespace zelvo {
 namespace {

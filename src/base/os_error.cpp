@@ -1,4 +1,4 @@
-#include "platform/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <locale.h>
 #include <string.h>

@@ -3,9 +3,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/hex.hpp"
-#include "platform/plist.hpp"
-#include "platform/text.hpp"
+#include "base/hex.hpp"
+#include "formats/plist.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

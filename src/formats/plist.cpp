@@ -1,4 +1,4 @@
-#include "platform/plist.hpp"
+#include "formats/plist.hpp"
 
 #include <fcntl.h>
 #include <plist/plist.h>
@@ -13,9 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/fd.hpp"
-#include "platform/hex.hpp"
-#include "platform/text.hpp"
+#include "base/fd.hpp"
+#include "base/hex.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

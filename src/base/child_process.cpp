@@ -1,4 +1,4 @@
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/fd.hpp"
-#include "platform/os_error.hpp"
+#include "base/fd.hpp"
+#include "base/os_error.hpp"
 
 extern char** environ;
 
