@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "app/command.hpp"
-#include "app/dispatch.hpp"
+#include "commands/command.hpp"
+#include "commands/dispatch.hpp"
 #include "base/child_process.hpp"
 
 using namespace zelvo;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/answers.hpp"
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "disk/scan.hpp"
 #include "support/walk_fixture.hpp"
 #include "base/child_process.hpp"
