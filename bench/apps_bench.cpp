@@ -20,8 +20,8 @@
 
 #include "apps/inventory.hpp"
 #include "apps/related.hpp"
-#include "platform/child_process.hpp"
-#include "platform/fd.hpp"
+#include "base/child_process.hpp"
+#include "base/fd.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "disk/junk.hpp"
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 
 int main(int argc, char** argv) {
   zelvo::raise_descriptor_limit();

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "app/command.hpp"
-#include "app/dispatch.hpp"
-#include "platform/child_process.hpp"
+#include "commands/command.hpp"
+#include "commands/dispatch.hpp"
+#include "base/child_process.hpp"
 
 using namespace zelvo;
 

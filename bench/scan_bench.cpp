@@ -8,7 +8,7 @@
 #include <string>
 
 #include "disk/scan.hpp"
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 
 namespace {
 

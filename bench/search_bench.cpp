@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "disk/search.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "app/run.hpp"
-#include "platform/fd.hpp"
+#include "run/run.hpp"
+#include "base/fd.hpp"
 
 int main() {
   zelvo::raise_descriptor_limit();

@@ -1,8 +1,8 @@
 #include "apps/bundle_meta.hpp"
 
-#include "platform/paths.hpp"
-#include "platform/plist.hpp"
-#include "platform/text.hpp"
+#include "base/paths.hpp"
+#include "formats/plist.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

@@ -10,13 +10,13 @@
 
 #include "apps/bundle_meta.hpp"
 #include "apps/places.hpp"
-#include "platform/base64.hpp"
-#include "platform/child_process.hpp"
-#include "platform/fd.hpp"
-#include "platform/icns.hpp"
+#include "base/base64.hpp"
+#include "base/child_process.hpp"
+#include "base/fd.hpp"
+#include "formats/icns.hpp"
 #include "platform/listing.hpp"
-#include "platform/paths.hpp"
-#include "platform/plist.hpp"
+#include "base/paths.hpp"
+#include "formats/plist.hpp"
 
 namespace zelvo {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "apps/bundle_meta.hpp"
 #include "disk/tree.hpp"
-#include "platform/file_time.hpp"
+#include "base/file_time.hpp"
 #include "platform/listing.hpp"
-#include "platform/paths.hpp"
-#include "platform/text.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 

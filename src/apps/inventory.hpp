@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apps/places.hpp"
-#include "platform/json.hpp"
+#include "base/json.hpp"
 
 namespace zelvo {
 

@@ -1,6 +1,6 @@
 #include "apps/places.hpp"
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 

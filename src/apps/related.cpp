@@ -8,10 +8,10 @@
 #include "apps/bundle_meta.hpp"
 #include "apps/removal.hpp"
 #include "disk/tree.hpp"
-#include "platform/file_time.hpp"
+#include "base/file_time.hpp"
 #include "platform/listing.hpp"
-#include "platform/paths.hpp"
-#include "platform/text.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "apps/inventory.hpp"
 #include "apps/places.hpp"
-#include "platform/json.hpp"
-#include "platform/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

@@ -11,8 +11,8 @@
 #include "apps/inventory.hpp"
 #include "apps/related.hpp"
 #include "disk/tree.hpp"
-#include "platform/paths.hpp"
-#include "platform/text.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 #include "platform/trash.hpp"
 
 namespace zelvo {

@@ -7,7 +7,7 @@
 
 #include "apps/places.hpp"
 #include "disk/trash.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

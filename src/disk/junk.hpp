@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json.hpp"
-#include "platform/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

@@ -9,9 +9,9 @@
 #include <tbb/parallel_for.h>
 
 #include "platform/dev_caches.hpp"
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 #include "platform/listing.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "disk/tree.hpp"
-#include "platform/json.hpp"
-#include "platform/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

@@ -8,7 +8,7 @@
 #include <tbb/parallel_for.h>
 
 #include "disk/categories.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_time.hpp"
-#include "platform/json.hpp"
-#include "platform/result.hpp"
+#include "base/file_time.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "platform/search_candidates.hpp"
 
 namespace zelvo {

@@ -59,6 +59,11 @@ struct DirTotals {
     if (failure == WalkFailure::kNone) failure = other.failure;
     return *this;
   }
+  void add_file(unsigned category, std::uint64_t bytes) {
+    size += bytes;
+    file_count += 1;
+    cats.add_file(category, bytes);
+  }
   bool operator==(const DirTotals&) const = default;
 };
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/json.hpp"
-#include "platform/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "platform/volume.hpp"
 
 namespace zelvo {

@@ -1,6 +1,6 @@
 #include "platform/dev_caches.hpp"
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo::dev_caches {
 

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "platform/child_process.hpp"
-#include "platform/os_error.hpp"
-#include "platform/text.hpp"
+#include "base/child_process.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 

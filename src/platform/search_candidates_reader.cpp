@@ -2,8 +2,8 @@
 // reaches it without the runner.
 #include "platform/search_candidates.hpp"
 
-#include "platform/paths.hpp"
-#include "platform/text.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fd.hpp"
-#include "platform/result.hpp"
+#include "base/fd.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/os_error.hpp"
-#include "platform/paths.hpp"
+#include "base/os_error.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 namespace {

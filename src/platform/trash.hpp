@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fd.hpp"
-#include "platform/result.hpp"
+#include "base/fd.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

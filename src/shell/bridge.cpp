@@ -2,7 +2,7 @@
 // facilities or to the command handler; every message gets exactly one reply.
 #include <memory>
 
-#include "app/dispatch.hpp"
+#include "bridge/call.hpp"
 #include "shell/access.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell_window.hpp"

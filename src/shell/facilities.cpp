@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 #include "shell/access.hpp"
 #include "shell/facility_requests.hpp"
 #include "shell/shell_window.hpp"

@@ -1,6 +1,6 @@
 #include "shell/facility_requests.hpp"
 
-#include "app/args.hpp"
+#include "bridge/args.hpp"
 #include "shell/access.hpp"
 
 namespace zelvo {

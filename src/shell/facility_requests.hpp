@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.hpp"
-#include "platform/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace zelvo {
 

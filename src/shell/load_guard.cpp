@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/startup.hpp"
+#include "bridge/startup.hpp"
 #include "shell/page_policy.hpp"
 #include "shell/shell_window.hpp"
 

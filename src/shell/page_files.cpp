@@ -6,8 +6,8 @@
 #include <cctype>
 #include <memory>
 
-#include "platform/hex.hpp"
-#include "platform/text.hpp"
+#include "base/hex.hpp"
+#include "base/text.hpp"
 #include "shell/page_policy.hpp"
 
 namespace zelvo {

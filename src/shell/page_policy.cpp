@@ -1,6 +1,6 @@
 #include "shell/page_policy.hpp"
 
-#include "platform/json.hpp"
+#include "base/json.hpp"
 
 namespace zelvo {
 namespace {

@@ -1,7 +1,7 @@
 // The page's own scheme: each request is served from the embedded page files on the runtime.
 #include <memory>
 
-#include "app/runtime.hpp"
+#include "bridge/runtime.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/page_files.hpp"
 #include "shell/shell_window.hpp"

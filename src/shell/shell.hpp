@@ -3,7 +3,7 @@
 // the command bridge and the shell's own facilities. The only code that touches GTK or WebKit.
 #include <functional>
 
-#include "app/call.hpp"
+#include "bridge/call.hpp"
 #include "shell/context.hpp"
 
 namespace zelvo {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/startup.hpp"
+#include "bridge/startup.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/page_files.hpp"
 #include "shell/renderer_choice.hpp"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/call.hpp"
+#include "bridge/call.hpp"
 #include "shell/context.hpp"
 #include "shell/shell.hpp"
 

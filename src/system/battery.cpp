@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/battery_source.hpp"
-#include "platform/json.hpp"
+#include "base/json.hpp"
 
 namespace zelvo {
 

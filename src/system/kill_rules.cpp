@@ -1,7 +1,7 @@
 #include "system/kill_rules.hpp"
 
 #include "platform/signaller.hpp"
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "platform/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 namespace {

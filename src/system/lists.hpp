@@ -6,7 +6,7 @@
 
 #include "platform/energy_probe.hpp"
 #include "platform/network_probe.hpp"
-#include "platform/result.hpp"
+#include "base/result.hpp"
 #include "system/state.hpp"
 
 namespace zelvo {

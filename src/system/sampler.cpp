@@ -8,8 +8,8 @@
 #include <cmath>
 #include <set>
 
-#include "platform/number_text.hpp"
-#include "platform/text.hpp"
+#include "base/number_text.hpp"
+#include "base/text.hpp"
 #include "system/kill_rules.hpp"
 
 namespace zelvo {

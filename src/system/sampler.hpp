@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json.hpp"
+#include "base/json.hpp"
 #include "platform/system_figures.hpp"
 #include "system/battery.hpp"
 #include "system/usage.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/json.hpp"
+#include "base/json.hpp"
 
 namespace zelvo {
 

@@ -11,8 +11,8 @@
 
 #include "apps/bundle_meta.hpp"
 #include "plist_fixture.hpp"
-#include "platform/file_time.hpp"
-#include "platform/plist.hpp"
+#include "base/file_time.hpp"
+#include "formats/plist.hpp"
 
 namespace zelvo {
 namespace {

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/icons.hpp"
-#include "platform/icns.hpp"
+#include "formats/icns.hpp"
 #include "plist_fixture.hpp"
 #include "support/zero_png.hpp"
 

@@ -10,7 +10,7 @@
 #include "apps/related.hpp"
 #include "apps/removal.hpp"
 #include "disk/tree.hpp"
-#include "platform/text.hpp"
+#include "base/text.hpp"
 #include "platform/trash.hpp"
 #include "plist_fixture.hpp"
 #include "support/test_trash.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "disk/junk.hpp"
 #include "disk/junk_walk.hpp"
 #include "platform/dev_caches.hpp"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "support/answers.hpp"
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "disk/scan.hpp"
 #include "support/walk_fixture.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/answers.hpp"
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "disk/volume.hpp"
 
 namespace zelvo {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "support/answers.hpp"
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "disk/trash.hpp"
 #include "disk/tree.hpp"
 #include "platform/trash.hpp"

@@ -24,7 +24,7 @@
 #include "platform/skip_list.hpp"
 #include "disk/tree.hpp"
 #include "support/walk_fixture.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

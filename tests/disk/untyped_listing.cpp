@@ -9,7 +9,7 @@
 #include <string>
 
 #include "disk/tree.hpp"
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 #include "platform/listing.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_fixture.hpp"

@@ -6,7 +6,7 @@
 
 #include "disk/volume.hpp"
 #include "platform/listing.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

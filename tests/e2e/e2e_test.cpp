@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "e2e/harness.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "shell/context.hpp"
 #include "support/temp_dir.hpp"
 

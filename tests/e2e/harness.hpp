@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.hpp"
+#include "base/json.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::e2e {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "e2e/harness.hpp"
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::e2e {

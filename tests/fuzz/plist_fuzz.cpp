@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/plist.hpp"
+#include "formats/plist.hpp"
 
 // The limits every run needs, placed before the command line's own flags so those still win. A
 // crafted list runs away in memory or time rather than crashing, which only an RSS limit and a

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/search_candidates.hpp"
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "platform/dev_caches.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "platform/trash.hpp"
 #include "platform/trash_info.hpp"
-#include "platform/text.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/json.hpp"
+#include "base/json.hpp"
 #include "shell/access.hpp"
 #include "shell/page_files.hpp"
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/call.hpp"
-#include "app/dispatch.hpp"
+#include "bridge/call.hpp"
+#include "commands/dispatch.hpp"
 
 namespace zelvo::testing {
 

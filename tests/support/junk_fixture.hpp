@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dev_caches.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_fixture.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 
 namespace zelvo::testing {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo::testing {
 

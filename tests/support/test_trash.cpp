@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 
 namespace zelvo::testing {
 

@@ -4,7 +4,7 @@
 #include <future>
 #include <latch>
 
-#include "app/system_commands.hpp"
+#include "commands/system_commands.hpp"
 #include "system/lists.hpp"
 
 namespace zelvo {

@@ -9,7 +9,7 @@
 
 #include "platform/listing.hpp"
 #include "platform/linux/proc_parse.hpp"
-#include "platform/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/desktop.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo::desktop {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "platform/dev_caches.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "platform/linux/proc_parse.hpp"
-#include "platform/number_text.hpp"
-#include "platform/text.hpp"
+#include "base/number_text.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

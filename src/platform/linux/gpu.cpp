@@ -5,7 +5,7 @@
 
 #include "platform/gpu.hpp"
 #include "platform/listing.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fd.hpp"
-#include "platform/icns.hpp"
-#include "platform/plist.hpp"
+#include "base/fd.hpp"
+#include "formats/icns.hpp"
+#include "formats/plist.hpp"
 
 namespace {
 

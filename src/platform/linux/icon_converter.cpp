@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 

@@ -15,11 +15,11 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 #include "platform/linux/proc_parse.hpp"
-#include "platform/number_text.hpp"
-#include "platform/os_error.hpp"
-#include "platform/text.hpp"
+#include "base/number_text.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

@@ -5,23 +5,13 @@
 
 #include <cerrno>
 
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 #include "platform/listing.hpp"
-#include "platform/number_text.hpp"
+#include "base/lines.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo::proc {
 namespace {
-
-// Calls f(line) for each line (without its line feed).
-template <class F>
-void each_line(std::string_view text, F&& f) {
-  while (!text.empty()) {
-    auto nl = text.find('\n');
-    f(text.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-}
 
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> out;
@@ -39,8 +29,8 @@ std::vector<std::string_view> fields(std::string_view line) {
 
 std::vector<CpuTicks> parse_cpu_ticks(std::string_view stat_text) {
   std::vector<CpuTicks> out;
-  each_line(stat_text, [&](std::string_view line) {
-    if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') return;
+  for (std::string_view line : lines(stat_text)) {
+    if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') continue;
     auto f = fields(line);
     // user nice system idle iowait irq softirq steal (guest is inside user already)
     std::uint64_t v[8] = {};
@@ -50,7 +40,7 @@ std::vector<CpuTicks> parse_cpu_ticks(std::string_view stat_text) {
                             saturating_add(v[6], v[7]));
     t.total = saturating_add(t.busy, saturating_add(v[3], v[4]));
     out.push_back(t);
-  });
+  }
   return out;
 }
 
@@ -71,9 +61,9 @@ std::vector<float> cpu_use_between(const std::vector<CpuTicks>& before, const st
 MemoryFigures parse_meminfo(std::string_view text) {
   MemoryFigures m;
   std::optional<std::uint64_t> available, free_mem;
-  each_line(text, [&](std::string_view line) {
+  for (std::string_view line : lines(text)) {
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) return;
+    if (colon == std::string_view::npos) continue;
     auto key = line.substr(0, colon);
     auto kib = saturating_mul(leading_u64(trim_ascii(line.substr(colon + 1))), 1024);
     if (key == "MemTotal") m.total = kib;
@@ -81,7 +71,7 @@ MemoryFigures parse_meminfo(std::string_view text) {
     else if (key == "MemFree") free_mem = kib;
     else if (key == "SwapTotal") m.swap_total = kib;
     else if (key == "SwapFree") m.swap_free = kib;
-  });
+  }
   // Kernels before 3.14 have no MemAvailable; free memory is the closest they say.
   m.available = std::min(m.total, available.value_or(free_mem.value_or(0)));
   m.used = m.total - m.available;
@@ -91,14 +81,14 @@ MemoryFigures parse_meminfo(std::string_view text) {
 
 std::vector<InterfaceCounters> parse_net_dev(std::string_view text) {
   std::vector<InterfaceCounters> out;
-  each_line(text, [&](std::string_view line) {
+  for (std::string_view line : lines(text)) {
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) return;
+    if (colon == std::string_view::npos) continue;
     auto name = trim_ascii(line.substr(0, colon));
     auto f = fields(line.substr(colon + 1));
-    if (name.empty() || f.size() < 9) return;
+    if (name.empty() || f.size() < 9) continue;
     out.push_back({std::string(name), leading_u64(f[0]), leading_u64(f[8])});
-  });
+  }
   return out;
 }
 
@@ -135,34 +125,34 @@ std::string full_name(std::string_view short_name, std::string_view cmdline) {
 
 std::optional<std::uint32_t> parse_status_tgid(std::string_view status_text) {
   std::optional<std::uint32_t> tgid;
-  each_line(status_text, [&](std::string_view line) {
+  for (std::string_view line : lines(status_text)) {
     if (!tgid && line.starts_with("Tgid:")) tgid = parse_unsigned<std::uint32_t>(trim_ascii(line.substr(5)));
-  });
+  }
   return tgid;
 }
 
 std::optional<PidIo> parse_pid_io(std::string_view text) {
   PidIo io;
   bool seen = false;
-  each_line(text, [&](std::string_view line) {
+  for (std::string_view line : lines(text)) {
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) return;
+    if (colon == std::string_view::npos) continue;
     auto key = line.substr(0, colon);
     auto value = leading_u64(trim_ascii(line.substr(colon + 1)));
     if (key == "read_bytes") io.read_bytes = value, seen = true;
     else if (key == "write_bytes") io.write_bytes = value, seen = true;
-  });
+  }
   if (!seen) return std::nullopt;
   return io;
 }
 
 std::uint64_t parse_context_switches(std::string_view status_text) {
   std::uint64_t sum = 0;
-  each_line(status_text, [&](std::string_view line) {
+  for (std::string_view line : lines(status_text)) {
     if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
       sum = saturating_add(sum, leading_u64(trim_ascii(line.substr(line.find(':') + 1))));
     }
-  });
+  }
   return sum;
 }
 

@@ -2,7 +2,7 @@
 // at or below it.
 #include <string_view>
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 #include "platform/search_candidates.hpp"
 
 namespace zelvo {

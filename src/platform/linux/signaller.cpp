@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "platform/linux/proc_parse.hpp"
-#include "platform/os_error.hpp"
+#include "base/os_error.hpp"
 
 namespace zelvo {
 namespace {

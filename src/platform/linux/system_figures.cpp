@@ -13,7 +13,8 @@
 #include <unordered_map>
 
 #include "platform/linux/proc_parse.hpp"
-#include "platform/number_text.hpp"
+#include "base/lines.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 namespace {
@@ -37,17 +38,12 @@ double parse_double(std::string_view s) {
 std::string os_release_name() {
   auto text = proc::read_text("/etc/os-release");
   if (!text) return {};
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    auto nl = rest.find('\n');
-    auto line = rest.substr(0, nl);
+  for (std::string_view line : lines(*text)) {
     if (line.starts_with("PRETTY_NAME=")) {
       auto value = line.substr(12);
       if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
       return std::string(value);
     }
-    if (nl == std::string_view::npos) break;
-    rest.remove_prefix(nl + 1);
   }
   return {};
 }
@@ -69,16 +65,11 @@ class LinuxFigures final : public SystemFigures {
 
   std::string cpu_brand() override {
     auto text = proc::read_text("/proc/cpuinfo").value_or("");
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      auto nl = rest.find('\n');
-      auto line = rest.substr(0, nl);
+    for (std::string_view line : lines(text)) {
       auto colon = line.find(':');
       if (colon != std::string_view::npos && trim_ascii(line.substr(0, colon)) == "model name") {
         return std::string(line.substr(colon + 1));
       }
-      if (nl == std::string_view::npos) break;
-      rest.remove_prefix(nl + 1);
     }
     return {};
   }

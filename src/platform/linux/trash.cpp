@@ -12,8 +12,8 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/os_error.hpp"
-#include "platform/paths.hpp"
+#include "base/os_error.hpp"
+#include "base/paths.hpp"
 #include "platform/trash.hpp"
 #include "platform/trash_info.hpp"
 

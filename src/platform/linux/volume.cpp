@@ -1,10 +1,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include "platform/hex.hpp"
+#include "base/hex.hpp"
 #include "platform/listing.hpp"
-#include "platform/paths.hpp"
-#include "platform/text.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 #include "platform/volume.hpp"
 
 namespace zelvo {

@@ -2,7 +2,7 @@
 // turned into the registry-style value that both platforms' battery readings share.
 #include "platform/macos/battery_parse.hpp"
 
-#include "platform/plist.hpp"
+#include "formats/plist.hpp"
 
 namespace zelvo {
 namespace {

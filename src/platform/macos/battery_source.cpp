@@ -1,6 +1,6 @@
 #include "platform/battery_source.hpp"
 
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "platform/macos/battery_command.hpp"
 #include "platform/macos/battery_parse.hpp"
 

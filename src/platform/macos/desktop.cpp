@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "platform/child_process.hpp"
+#include "base/child_process.hpp"
 #include "platform/desktop.hpp"
 #include "platform/macos/open_command.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo::desktop {
 

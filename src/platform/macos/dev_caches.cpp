@@ -1,5 +1,5 @@
 #include "platform/dev_caches.hpp"
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 

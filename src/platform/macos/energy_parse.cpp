@@ -2,17 +2,15 @@
 
 #include <charconv>
 
-#include "platform/number_text.hpp"
+#include "base/lines.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 
 std::vector<EnergyReading> parse_top_energy(std::string_view text) {
   std::vector<EnergyReading> rows;
   int headers = 0;
-  while (!text.empty()) {
-    auto nl = text.find('\n');
-    auto line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+  for (std::string_view line : lines(text)) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.starts_with("PID")) {
       ++headers;

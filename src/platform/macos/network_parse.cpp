@@ -1,16 +1,14 @@
 #include "platform/macos/network_parse.hpp"
 
-#include "platform/number_text.hpp"
+#include "base/lines.hpp"
+#include "base/number_text.hpp"
 
 namespace zelvo {
 
 std::vector<TrafficReading> parse_nettop(std::string_view text) {
   std::vector<TrafficReading> rows;
   bool header = true;
-  while (!text.empty()) {
-    auto nl = text.find('\n');
-    auto line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+  for (std::string_view line : lines(text)) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (std::exchange(header, false)) continue;
     std::vector<std::string_view> fields;

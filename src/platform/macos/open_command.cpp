@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/paths.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo::macos {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/text.hpp"
+#include "base/text.hpp"
 #include "platform/trash.hpp"
 
 namespace zelvo::macos {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/child_process.hpp"
-#include "platform/result.hpp"
+#include "base/child_process.hpp"
+#include "base/result.hpp"
 
 namespace zelvo::macos {
 

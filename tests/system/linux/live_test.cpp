@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/fd.hpp"
+#include "base/fd.hpp"
 #include "platform/linux/proc_parse.hpp"
 #include "platform/signaller.hpp"
 #include "support/answers.hpp"

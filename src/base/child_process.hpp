@@ -1,0 +1,45 @@
+#pragma once
+// The one way this program starts other programs: posix_spawn with a fixed argument vector (never
+// a shell), close-on-exec pipes, EINTR-safe waits and a deadline. Children that nobody waits for
+// are reaped by their own waiter, so none is left a zombie; SIGCHLD is never ignored and
+// waitpid(-1) never called, so other waiters in the process keep working. The deadline holds even
+// for a child that closes its output and keeps running.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace zelvo {
+
+struct RunOptions {
+  std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+  bool capture_stderr = false;  // otherwise the child's standard error is discarded
+  // When set, standard output goes here piece by piece instead of into `out`. Returning false
+  // stops the reading: the child is killed and reaped, and what it printed before counts.
+  std::function<bool(std::string_view)> on_output = {};
+};
+
+struct ProgramRun {
+  int exit_code = -1;    // -1 when ended by a signal
+  int term_signal = 0;   // the signal that ended it, else 0
+  bool timed_out = false;  // the deadline passed and the child was killed
+  std::string out;
+  std::string err;
+  bool stopped = false;  // on_output asked to stop and the child was killed
+  bool succeeded() const { return !timed_out && term_signal == 0 && exit_code == 0; }
+};
+
+// Runs argv[0] (looked up on PATH) with standard input from /dev/null and waits for it.
+// The error is the system's text when the program cannot be started.
+Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// Starts argv[0] (looked up on PATH) with this process's standard streams and does not wait;
+// one background waiter reaps it by its pid. The error is the system's text when it cannot be started.
+Result<pid_t> spawn_detached(const std::vector<std::string>& argv);
+
+}  // namespace zelvo

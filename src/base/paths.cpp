@@ -1,0 +1,98 @@
+#include "base/paths.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "base/os_error.hpp"
+
+namespace zelvo {
+namespace {
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  for_each_component(path, [&](std::string_view piece) { out.push_back(piece); });
+  return out;
+}
+
+bool has_prefix(std::string_view path, std::string_view root, bool strictly) {
+  if (path.starts_with('/') != root.starts_with('/')) return false;
+  const auto cp = components(path), cr = components(root);
+  return (strictly ? cp.size() > cr.size() : cp.size() >= cr.size()) && std::equal(cr.begin(), cr.end(), cp.begin());
+}
+
+}  // namespace
+
+bool path_less(std::string_view a, std::string_view b) {
+  // Absolute paths before relative ones, as a leading root component would sort.
+  const bool ra = a.starts_with('/'), rb = b.starts_with('/');
+  if (ra != rb) return ra;
+  const auto ca = components(a), cb = components(b);
+  return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end());
+}
+
+bool same_path(std::string_view a, std::string_view b) {
+  return a.starts_with('/') == b.starts_with('/') && components(a) == components(b);
+}
+
+bool strictly_inside(std::string_view path, std::string_view root) { return has_prefix(path, root, true); }
+
+bool at_or_inside(std::string_view path, std::string_view root) { return has_prefix(path, root, false); }
+
+bool plain_component(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string_view> final_component(std::string_view path) {
+  std::optional<std::string_view> last;
+  for_each_component(path, [&](std::string_view piece) { last = piece; });
+  if (last && *last == "..") return std::nullopt;
+  return last;
+}
+
+Result<std::string> canonical_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  if (!resolved) return Error{os_error_text(errno)};
+  return std::string(resolved.get());
+}
+
+std::string join_path(std::string_view base, std::string_view name) {
+  if (base.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
+  std::string out;
+  out.reserve(base.size() + 1 + name.size());
+  out.append(base);
+  if (out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+std::optional<std::string> read_link(const std::string& path) {
+  std::vector<char> buf(256);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::optional<std::string> home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home);
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(hint > 0 ? static_cast<size_t>(hint) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == ERANGE) {
+    buf.resize(buf.size() * 2);
+  }
+  if (found && found->pw_dir && *found->pw_dir) return std::string(found->pw_dir);
+  return std::nullopt;
+}
+
+}  // namespace zelvo

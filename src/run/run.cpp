@@ -1,0 +1,49 @@
+// Start-up: the shell with its facilities, the shared state, the command handler, then the
+// application context built on its own thread, and the event loop.
+#include "run/run.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "commands/dispatch.hpp"
+#include "commands/shared_state.hpp"
+#include "bridge/startup.hpp"
+#include "shell/context.hpp"
+#include "shell/shell.hpp"
+
+namespace zelvo {
+
+void run() {
+  ShellOptions options;
+#ifdef ZELVO_AUTOMATION
+  options.automation = true;
+#endif
+  Shell shell(options);
+  shell.add_opener();
+  shell.add_dialogs();
+
+  // Owned for the whole run; the process ends with them.
+  auto* state = new SharedState();
+#ifdef ZELVO_AUTOMATION
+  // A test names a folder that stands for the file system's root where the application folders
+  // and the system Library lie; the home folder stays the one home_dir finds.
+  if (const char* root = std::getenv("ZELVO_TEST_APP_FOLDERS"); root && *root) {
+    state->app_places = [root = std::string(root)] {
+      AppPlaces places = AppPlaces::system();
+      places.applications = root + "/Applications";
+      places.system_applications = root + "/System/Applications";
+      places.core_services = root + "/System/Library/CoreServices";
+      places.library = root + "/Library";
+      return places;
+    };
+  }
+#endif
+  shell.set_command_handler(CommandHandler(command_table(), *state));
+
+  std::optional<AppContext> context;
+  build_on_startup_thread([&context] { context.emplace(build_context(embedded_page_files())); });
+  shell.run(*context);
+}
+
+}  // namespace zelvo

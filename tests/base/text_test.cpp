@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "base/json.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
+
+namespace zelvo {
+namespace {
+
+constexpr const char* R = "\xEF\xBF\xBD";
+
+TEST(LossyUtf8, EachMaximalInvalidSubsequenceBecomesOneReplacement) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"a\xFF" "b", std::string("a") + R + "b"},
+      // A truncated three-byte sequence is one maximal subpart.
+      {"\xE2\x82" "x", std::string(R) + "x"},
+      // Surrogates and overlongs are invalid from their first byte.
+      {"\xED\xA0\x80", std::string(R) + R + R},
+      {"\xC0\xAF", std::string(R) + R},
+      {"\xE0\x80\xAF", std::string(R) + R + R},
+      {"\xF4\x90\x80\x80", std::string(R) + R + R + R},
+      // A truncated four-byte sequence at the end.
+      {"\xF0\x9F\x98", R},
+      {"\x80\x80", std::string(R) + R},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lossy_utf8(c.in), c.out) << "input bytes of length " << c.in.size();
+    EXPECT_TRUE(is_valid_utf8(lossy_utf8(c.in)));
+  }
+  EXPECT_FALSE(is_valid_utf8("\xC3"));
+}
+
+TEST(JsonText, InvalidBytesAndNonFiniteNumbersNeverThrow) {
+  Json v = Json::object();
+  v["name"] = std::string("bad\xFFname");
+  v["nan"] = std::numeric_limits<double>::quiet_NaN();
+  v["inf"] = std::numeric_limits<double>::infinity();
+  std::string text = json_text(v);
+  EXPECT_EQ(text, std::string("{\"name\":\"bad") + R + "name\",\"nan\":null,\"inf\":null}");
+}
+
+TEST(OsErrorText, DescriptionThenNumber) {
+  EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
+  EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace zelvo
