@@ -14,19 +14,30 @@
 namespace zelvo {
 namespace {
 
-std::vector<std::string_view> components(std::string_view path) {
+std::vector<std::string_view> components(std::string_view path) { return path_components(path); }
+
+bool has_prefix(std::string_view path, std::string_view root, bool strictly) {
+  if (path.starts_with('/') != root.starts_with('/')) return false;
+  return begins_with_components(path, components(root), strictly);
+}
+
+}  // namespace
+
+std::vector<std::string_view> path_components(std::string_view path) {
   std::vector<std::string_view> out;
   for_each_component(path, [&](std::string_view piece) { out.push_back(piece); });
   return out;
 }
 
-bool has_prefix(std::string_view path, std::string_view root, bool strictly) {
-  if (path.starts_with('/') != root.starts_with('/')) return false;
-  const auto cp = components(path), cr = components(root);
-  return (strictly ? cp.size() > cr.size() : cp.size() >= cr.size()) && std::equal(cr.begin(), cr.end(), cp.begin());
+bool begins_with_components(std::string_view path, const std::vector<std::string_view>& prefix, bool strictly) {
+  std::size_t i = 0;
+  bool same = true;
+  for_each_component(path, [&](std::string_view piece) {
+    if (i < prefix.size() && piece != prefix[i]) same = false;
+    ++i;
+  });
+  return same && (strictly ? i > prefix.size() : i >= prefix.size());
 }
-
-}  // namespace
 
 bool path_less(std::string_view a, std::string_view b) {
   // Absolute paths before relative ones, as a leading root component would sort.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -30,6 +31,11 @@ bool same_path(std::string_view a, std::string_view b);
 // True when `path` lies strictly inside `root`, both read component by component.
 bool strictly_inside(std::string_view path, std::string_view root);
 bool at_or_inside(std::string_view path, std::string_view root);
+
+// The components for_each_component gives, and whether `path`'s begin with `prefix` (taken once
+// from another path, so a check over many paths splits that one only once).
+std::vector<std::string_view> path_components(std::string_view path);
+bool begins_with_components(std::string_view path, const std::vector<std::string_view>& prefix, bool strictly);
 
 // A name that can stand for one entry of a folder: not empty, not "." or "..", no "/" or NUL.
 bool plain_component(std::string_view name);

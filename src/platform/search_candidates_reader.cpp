@@ -9,34 +9,21 @@ namespace zelvo {
 
 namespace {
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> out;
-  for_each_component(path, [&](std::string_view c) { out.push_back(c); });
-  return out;
-}
-
 bool below(std::string_view path, const std::vector<std::string_view>& above) {
-  if (path.empty() || path.front() != '/') return false;
-  std::size_t i = 0;
-  bool same = true;
-  for_each_component(path, [&](std::string_view c) {
-    if (i < above.size() && c != above[i]) same = false;
-    ++i;
-  });
-  return same && i >= above.size();
+  return path.starts_with('/') && begins_with_components(path, above, false);
 }
 
 }  // namespace
 
 bool is_at_or_below(std::string_view path, std::string_view scope) {
-  return !scope.empty() && scope.front() == '/' && below(path, components(scope));
+  return !scope.empty() && scope.front() == '/' && below(path, path_components(scope));
 }
 
 CandidateReader::CandidateReader(std::string_view scope) : scope_(scope), scoped_(!scope.empty()) {
   got_.paths.reserve(1024);
   // A relative scope names no place the index knows: it keeps nothing.
   relative_ = scoped_ && scope_.front() != '/';
-  above_ = components(scope_);
+  above_ = path_components(scope_);
 }
 
 void CandidateReader::take(std::string_view entry) {
