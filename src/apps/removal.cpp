@@ -127,6 +127,7 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
     if (!is_removable(given, rules.roots)) return Error{refusal(given)};
   }
 
+  const auto gone_bundle = [&app] { return Error{"Nothing was removed: " + app + " is no longer there."}; };
   std::vector<std::string> offered;
   bool derived = false;
   std::vector<Target> targets;
@@ -135,7 +136,7 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
     const std::string& given = i == 0 ? app : related[i - 1];
     Target t{&given, false, {}, {}};
     if (!exists_following_links(given)) {
-      if (i == 0) return Error{"Nothing was removed: " + given + " is no longer there."};
+      if (i == 0) return gone_bundle();
       t.skip = true;
       targets.push_back(std::move(t));
       continue;
@@ -143,7 +144,7 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
     auto item = reach_removable(given, rules);
     if (!item) return Error{item.error()};
     if (!item->exists()) {
-      if (i == 0) return Error{"Nothing was removed: " + given + " is no longer there."};
+      if (i == 0) return gone_bundle();
       t.skip = true;
       targets.push_back(std::move(t));
       continue;

@@ -96,14 +96,6 @@ Result<std::string> trash_target(std::string_view path) {
 
 bool HeldItem::is_link() const { return entry_ && S_ISLNK(entry_->mode); }
 
-bool HeldItem::exists_following_link() const {
-  if (!entry_) return false;
-  if (!S_ISLNK(entry_->mode)) return true;
-  struct stat st;
-  const std::string name_bytes(name());
-  return ::fstatat(folder(), name_bytes.c_str(), &st, 0) == 0;
-}
-
 bool in_a_trash(std::string_view resolved, std::string_view home_trash) {
   if (!home_trash.empty() && at_or_inside(resolved, home_trash)) return true;
   bool found = false;

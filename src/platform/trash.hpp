@@ -40,8 +40,6 @@ class HeldItem {
   const std::optional<EntryId>& entry() const { return entry_; }
   bool exists() const { return entry_.has_value(); }
   bool is_link() const;
-  // Whether the entry, following a link at the end, exists: an uninstall leaves dangling links.
-  bool exists_following_link() const;
 
   // The folder, the topmost folder of the same mount above it (the Trash of another file system
   // lives there) and its path.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "e2e/harness.hpp"
+#include "support/private_mounts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::e2e {
@@ -52,14 +53,6 @@ class Tmpfs {
   std::string at_;
   bool ok_ = false;
 };
-
-// Fills the file system that holds `folder` to its last page; the filler goes with the mount.
-void fill(const std::string& folder) {
-  std::ofstream out(folder + "/filler", std::ios::binary);
-  const std::string chunk(4096, 'f');
-  while (out.write(chunk.data(), chunk.size()) && out.flush()) {
-  }
-}
 
 Json rejection(WebDriver& wd, const std::string& cmd, const Json& args) {
   Json answer = call_in_page(wd, cmd, args);
@@ -112,7 +105,7 @@ TEST(RemovalE2E, TheTrashThroughThePage) {
   ASSERT_EQ(wait_in_page(wd, "return !!document.querySelector('aside.sidebar')"), true);
 
   // A full disk: the restore record cannot be written, so nothing moves and the answer says why.
-  fill(data);
+  testing::fill_file_system(data);
   Json full = rejection(wd, "delete_to_trash", {{"paths", {precious}}});
   fs::remove(data + "/filler");
   EXPECT_EQ(full, "Failed to trash " + precious +
@@ -143,7 +136,7 @@ TEST(RemovalE2E, TheTrashThroughThePage) {
   // The developer report: the name that is not valid text is left out, so the item that is listed
   // is the one that moves; the project beside the module cache is its own item; the root spelled
   // through ".." finds nothing twice.
-  for (const std::string root : {std::string(), home / "code/.."}) {
+  for (const std::string& root : {std::string(), home / "code/.."}) {
     Json report = value(wd, "scan_developer_junk", {{"root", root}});
     std::vector<std::string> paths;
     for (const auto& g : report["groups"]) {

@@ -157,14 +157,6 @@ std::vector<std::string> names_in(const std::string& folder) {
   return out;
 }
 
-// Fills the file system that holds `folder` to its last page.
-void fill(const std::string& folder) {
-  std::ofstream out(folder + "/filler", std::ios::binary);
-  const std::string chunk(4096, 'f');
-  while (out.write(chunk.data(), chunk.size()) && out.flush()) {
-  }
-}
-
 TEST(LinuxTrash, OnAFullDiskNothingMovesAndNoRecordIsLeft) {
   const std::string trash = testing::test_trash_folder();
   const std::string data = fs::path(trash).parent_path();
@@ -175,7 +167,7 @@ TEST(LinuxTrash, OnAFullDiskNothingMovesAndNoRecordIsLeft) {
     { std::ofstream(item, std::ios::binary) << std::string(100 * 1024, 'p'); }
     fs::create_directories(trash + "/files");
     fs::create_directories(trash + "/info");
-    fill(data);
+    testing::fill_file_system(data);
 
     auto moved = move_to_trash(item);
     f.expect(!moved, "a move on a full disk answered success");

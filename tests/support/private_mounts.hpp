@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,6 +56,14 @@ inline std::optional<std::string> in_private_mounts(const std::function<std::str
 inline bool mount_tmpfs(const std::string& at, const std::string& size) {
   const std::string options = "size=" + size + ",mode=0755";
   return ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Fills the file system that holds `folder` to its last page with the file `folder`/filler.
+inline void fill_file_system(const std::string& folder) {
+  std::ofstream out(folder + "/filler", std::ios::binary);
+  const std::string chunk(4096, 'f');
+  while (out.write(chunk.data(), chunk.size()) && out.flush()) {
+  }
 }
 
 }  // namespace zelvo::testing

@@ -48,7 +48,7 @@ std::optional<std::uint64_t> home_trash_mount() {
 }
 
 // A folder of ours inside `parent`: made when missing (only the owner may enter it), never a link.
-Result<UniqueFd> own_folder(int parent, const char* name, bool check_owner) {
+Result<UniqueFd> own_folder(int parent, const char* name) {
   UniqueFd fd(::openat(parent, name, kOpenFolder));
   if (!fd && errno == ENOENT) {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
@@ -57,14 +57,14 @@ Result<UniqueFd> own_folder(int parent, const char* name, bool check_owner) {
   if (!fd) return Error{os_error_text(errno)};
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return Error{os_error_text(errno)};
-  if (check_owner && st.st_uid != ::getuid()) return Error{"it belongs to another user"};
+  if (st.st_uid != ::getuid()) return Error{"it belongs to another user"};
   return fd;
 }
 
 Result<TrashFolders> trash_in(int trash, std::string record_base) {
-  auto files = own_folder(trash, "files", true);
+  auto files = own_folder(trash, "files");
   if (!files) return Error{files.error()};
-  auto info = own_folder(trash, "info", true);
+  auto info = own_folder(trash, "info");
   if (!info) return Error{info.error()};
   return TrashFolders{std::move(*files), std::move(*info), std::move(record_base)};
 }
@@ -94,12 +94,12 @@ Result<TrashFolders> mount_trash(const HeldItem& item) {
   UniqueFd shared(::openat(item.top_folder(), ".Trash", kOpenFolder));
   struct stat st;
   if (shared && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX)) {
-    if (auto mine = own_folder(shared.get(), uid.c_str(), true)) {
+    if (auto mine = own_folder(shared.get(), uid.c_str())) {
       if (auto folders = trash_in(mine->get(), item.top_path())) return folders;
     }
   }
   const std::string name = ".Trash-" + uid;
-  auto mine = own_folder(item.top_folder(), name.c_str(), true);
+  auto mine = own_folder(item.top_folder(), name.c_str());
   if (!mine) {
     return Error{"no Trash folder can be made on the file system that holds the item (" +
                  join_path(item.top_path(), name) + "): " + mine.error()};
