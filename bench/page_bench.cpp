@@ -4,11 +4,14 @@
 //
 //   page_bench [RUNS=7] [FOLDER=/usr]
 //   page_bench system [REPEATS=3]   only the system view's figures, each measured REPEATS times
+//   page_bench first [APPS=5] [FOLDER=/usr] [OTHER_BUILD...]   only FOLDER's first map, in APPS fresh
+//                                    applications of this automation build and of each other one named
 #include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -196,6 +199,48 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
           {"painted_ms", timings(painted)}, {"page_after_answer_ms", timings(page)}};
 }
 
+// FOLDER's first map in each of `apps` fresh applications of each build (this one and any other
+// named), taken in turn, beside a fresh application's first native answer measured before each
+// round: one first map per application is all a run gives, and the figure moves with the load, so
+// it is taken several times. The folder is scanned once before, so a cold disk cache is in no figure.
+Json first_maps(const std::string& folder, int apps, const std::vector<std::string>& builds,
+                const testing::TempDir& home, const std::string& answers, const std::string& log) {
+  auto round1 = [](double x) { return std::round(x * 10) / 10; };
+  auto each = [&](const std::vector<double>& v) {
+    Json a = Json::array();
+    for (double x : v) a.push_back(round1(x));
+    return a;
+  };
+  fresh_native_ms(folder, home, answers, log);
+  std::vector<double> native;
+  std::vector<std::vector<double>> painted(builds.size()), page(builds.size()), over(builds.size());
+  for (int i = 0; i < apps; ++i) {
+    native.push_back(fresh_native_ms(folder, home, answers, log));
+    for (size_t b = 0; b < builds.size(); ++b) {
+      std::ofstream(answers, std::ios::trunc) << folder << '\n';
+      AppSession s(home.path(), answers, log, {}, builds[b]);
+      point_at_window(s.x->display());
+      wait_in_page(*s.wd, "const b = [...document.querySelectorAll('aside.storage-sidebar button')]"
+                          ".find((b) => b.textContent.trim() === 'Scan Home'); return b && !b.disabled");
+      std::this_thread::sleep_for(2s);
+      Json r = s.wd->execute_async(kScanToMap, {"Choose Folder"});
+      painted[b].push_back(r["ms"].get<double>());
+      over[b].push_back(r["ms"].get<double>() - native.back());
+      if (r["answer"].is_number()) page[b].push_back(r["ms"].get<double>() - r["answer"].get<double>());
+    }
+  }
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  Json out = {{"folder", folder}, {"load_at_end", {round1(load[0]), round1(load[1]), round1(load[2])}},
+              {"native_first_in_fresh_app_ms", each(native)}, {"builds", Json::array()}};
+  for (size_t b = 0; b < builds.size(); ++b) {
+    out["builds"].push_back({{"build", builds[b].empty() ? "this" : builds[b]}, {"painted_first_ms", each(painted[b])},
+                             {"page_after_answer_first_ms", each(page[b])}, {"painted_over_native_ms", each(over[b])},
+                             {"median_painted_over_native_ms", round1(median(over[b]))}});
+  }
+  return out;
+}
+
 // The system view shown, sampling once a second, in a fresh application: the share of the app's
 // group (the native sampler included) over 8 s, after its first ten seconds of samples. With
 // `hide_body`, its stage body is not displayed: the view still samples and renders, but draws
@@ -278,6 +323,7 @@ int main(int argc, char** argv) {
   // `system [REPEATS]`: only the system view's figures, each in REPEATS fresh applications, since
   // one 8 s figure moves by half a point from run to run.
   const bool system_only = argc > 1 && std::string(argv[1]) == "system";
+  const bool first_only = argc > 1 && std::string(argv[1]) == "first";
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
   const std::string other = argc > 2 ? argv[2] : "/usr";
   try {
@@ -298,6 +344,13 @@ int main(int argc, char** argv) {
       }
       std::printf("%s\n", Json{{"system_view_sampling_percent_of_one_core_over_8s", sampling},
                                {"sampling_floor_percent_of_one_core_over_8s", floors}}.dump().c_str());
+      return 0;
+    }
+    if (first_only) {
+      const int apps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+      std::vector<std::string> builds{""};
+      for (int i = 4; i < argc; ++i) builds.emplace_back(argv[i]);
+      std::printf("%s\n", first_maps(argc > 3 ? argv[3] : "/usr", apps, builds, home, answers, log).dump().c_str());
       return 0;
     }
     Json idle = Json::object(), none;

@@ -6,7 +6,7 @@ import { revealInFinder } from '../shared/commands';
 import { isTextTarget, useViewKeys } from '../shared/keys';
 import { MessageBanner, type Message } from '../shared/MessageBanner';
 import { useToggleSet } from '../shared/toggleSet';
-import type { DiskStats, Node } from '../shared/types';
+import type { DiskStats, Node, ScanResult } from '../shared/types';
 import { ViewFrame } from '../shared/ViewFrame';
 import type { DiskViewProps } from '../shared/views';
 import { FullDiskAccessBanner } from './Banners';
@@ -25,6 +25,8 @@ import './storage.css';
 export interface StorageViewProps extends DiskViewProps {
   disk: DiskStats | null;
   hasFda: boolean | null;
+  /** Answers the view's scans in place of the native scan (the start-up warm-up's made-up answer). */
+  scan?: (path: string) => Promise<ScanResult>;
 }
 
 const ignore = () => {};
@@ -43,7 +45,7 @@ export function StorageView(props: StorageViewProps) {
     setSelectedNode(null);
     closeMenu();
   }, [closeMenu]);
-  const scans = useScanStack({ setMessage, onLeave, onUntick: ticks.clear });
+  const scans = useScanStack({ setMessage, onLeave, onUntick: ticks.clear }, props.scan);
   const { current, scanning, real } = scans;
 
   const shown = useMemo(() => {

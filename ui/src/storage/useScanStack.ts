@@ -3,7 +3,7 @@
 // the zoom in flight, and a zoom's answer is pushed only onto the stack it started from.
 import { useCallback, useRef, useState } from 'react';
 import type { Message } from '../shared/MessageBanner';
-import type { CategoryStat, Node } from '../shared/types';
+import type { CategoryStat, Node, ScanResult } from '../shared/types';
 import { useLatest } from '../shared/useLatest';
 import { useLatestRequest } from '../shared/useLatestRequest';
 import { scanDirectory } from './commands';
@@ -22,7 +22,8 @@ export interface ScanStackEvents {
   onUntick: () => void;
 }
 
-export function useScanStack(events: ScanStackEvents) {
+/** `scan` answers every scan: the native one unless another is given. */
+export function useScanStack(events: ScanStackEvents, scan: (path: string) => Promise<ScanResult> = scanDirectory) {
   const [stack, setStack] = useState<Node[]>([]);
   const [categoryTotals, setCategoryTotals] = useState<CategoryStat[]>([]);
   const rootScan = useLatestRequest();
@@ -39,7 +40,7 @@ export function useScanStack(events: ScanStackEvents) {
       if (!keepMessage) on.current.setMessage(null);
       on.current.onLeave();
       runRoot(
-        () => scanDirectory(path),
+        () => scan(path),
         (answer) => {
           setStack([answer.tree]);
           setCategoryTotals(answer.categories);
@@ -48,7 +49,7 @@ export function useScanStack(events: ScanStackEvents) {
         (text) => on.current.setMessage({ kind: 'error', text }),
       );
     },
-    [runRoot, voidZoom, on],
+    [runRoot, voidZoom, on, scan],
   );
 
   /** The unfiltered node of the shown folder with this node's path: what a zoom or a removal acts on. */
@@ -67,12 +68,12 @@ export function useScanStack(events: ScanStackEvents) {
       const from = stackRef.current;
       on.current.setMessage(null);
       runZoom(
-        () => scanDirectory(target.path),
+        () => scan(target.path),
         (answer) => setStack((s) => (s === from ? [...s, answer.tree] : s)),
         (text) => on.current.setMessage({ kind: 'error', text }),
       );
     },
-    [real, runZoom, voidZoom, on],
+    [real, runZoom, voidZoom, on, scan],
   );
 
   const jumpTo = useCallback(

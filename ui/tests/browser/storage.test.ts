@@ -141,4 +141,37 @@ describe('the storage view in chromium', () => {
       });
     await expect.poll(fit).toEqual({ width: true, height: true, reach: true });
   });
+
+  it('warms the path to a map at start out of sight: a map and a tile menu drawn, no command sent, no focus taken, nothing left', async () => {
+    // The warm-up draws in a closed shadow root: only attachShadow's caller sees into it.
+    const watch = `
+      window.__warm = { rounds: [], focused: 0 };
+      const attach = Element.prototype.attachShadow;
+      Element.prototype.attachShadow = function (init) {
+        const shadow = attach.call(this, init);
+        const round = { closed: init.mode === 'closed', map: false, menu: false };
+        window.__warm.rounds.push(round);
+        new MutationObserver(() => {
+          round.map ||= !!shadow.querySelector('.treemap .cell');
+          round.menu ||= !!shadow.querySelector('[role="menu"]');
+        }).observe(shadow, { childList: true, subtree: true });
+        return shadow;
+      };
+      document.addEventListener('focusin', (e) => e.target.getAttribute?.('aria-hidden') === 'true' && window.__warm.focused++, true);`;
+    const page = await browser.open(scanned(), { init: watch });
+    const state = () =>
+      page.evaluate(() => {
+        const w = (window as unknown as { __warm: { rounds: unknown[]; focused: number } }).__warm;
+        return { ...w, left: document.querySelectorAll('body > [aria-hidden]').length };
+      });
+    await expect.poll(async () => (await state()).rounds.length, { timeout: 10000 }).toBe(4);
+    await expect.poll(async () => (await state()).left).toBe(0);
+    const { rounds, focused } = await state();
+    expect(rounds).toEqual(Array(4).fill({ closed: true, map: true, menu: true }));
+    expect(focused).toBe(0);
+    const sent = await page.evaluate(() =>
+      (window as unknown as { __standIn: { calls: { cmd: string }[] } }).__standIn.calls.map((c) => c.cmd),
+    );
+    expect(sent).not.toContain('scan_directory');
+  });
 });

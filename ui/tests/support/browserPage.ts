@@ -86,14 +86,18 @@ export class BrowserPage {
     });
   }
 
-  /** A fresh tab showing the page, with the bridge answering from `table`. */
-  async open(table: Record<string, Answer>, options: { held?: string[]; width?: number; height?: number } = {}): Promise<Page> {
+  /** A fresh tab showing the page, with the bridge answering from `table`; `init` runs before the page's own scripts. */
+  async open(
+    table: Record<string, Answer>,
+    options: { held?: string[]; width?: number; height?: number; init?: string } = {},
+  ): Promise<Page> {
     const context = await this.browser!.newContext({
       viewport: { width: options.width ?? 1280, height: options.height ?? 820 },
       reducedMotion: 'reduce',
     });
     const page = await context.newPage();
     await page.addInitScript(standInScript(table, options.held ?? []));
+    if (options.init) await page.addInitScript(options.init);
     await page.goto(`${this.origin}/`);
     return page;
   }
