@@ -361,6 +361,19 @@ describe('uninstalling', () => {
     expect(diskChanged).not.toHaveBeenCalled();
   });
 
+  it('moves nothing when the confirmation cannot be shown, says why and can be asked again', async () => {
+    await chosen();
+    fireEvent.click(uninstallButton());
+    await act(async () => {});
+    await act(async () => dialogs()[0].fail('Command plugin:dialog|message not allowed by ACL'));
+    expect(screen.getByRole('alert').textContent).toContain('Command plugin:dialog|message not allowed by ACL');
+    expect(callsOf('uninstall_application')).toHaveLength(0);
+    expect(uninstallButton().disabled).toBe(false);
+    fireEvent.click(uninstallButton());
+    await act(async () => {});
+    expect(dialogs()).toHaveLength(1);
+  });
+
   it('asks once: a second click during the confirmation or the uninstall starts nothing', async () => {
     await chosen();
     fireEvent.click(uninstallButton());

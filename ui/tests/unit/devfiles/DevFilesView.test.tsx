@@ -223,6 +223,19 @@ describe('cleaning', () => {
     expect(footer()).toBe('1 selected200 MB to free');
   });
 
+  it('moves nothing when the confirmation cannot be shown, and says why', async () => {
+    await shown();
+    fireEvent.click(groupButton('Rust build output'));
+    tick(`${HOME}/code/tool/target`);
+    fireEvent.click(cleanButton());
+    await act(async () => {});
+    await act(async () => dialog().fail('Command plugin:dialog|message not allowed by ACL'));
+    expect(screen.getByRole('alert').textContent).toContain('Command plugin:dialog|message not allowed by ACL');
+    expect(bridge.pending('delete_to_trash')).toHaveLength(0);
+    expect(scans()).toHaveLength(1);
+    expect(footer()).toBe('1 selected200 MB to free');
+  });
+
   it.each([
     ['on the first folder: nothing moved, nothing is asked again', `${HOME}/code/app/node_modules`, false],
     ['part-way: what moved is gone, so the figures and the report are read again', `${HOME}/code/site/node_modules`, true],
