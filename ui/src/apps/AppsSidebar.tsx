@@ -1,5 +1,6 @@
 import { formatBytes } from '../shared/format';
 import { SearchIcon } from '../shared/icons';
+import { PickRow } from '../shared/PickRow';
 import type { AppIcons, AppInfo } from '../shared/types';
 import { platformText } from '../shared/wording';
 import { AppIconTile } from './AppIconTile';
@@ -67,22 +68,17 @@ export function AppsSidebar(p: AppsSidebarProps) {
           </div>
         )}
         {p.listed && p.visible.length === 0 && <p className="list-status">No applications match.</p>}
-        <ul className="app-list">
+        <ul className="pick-list app-list">
           {p.visible.map((app) => (
-            <li key={app.path}>
-              <button
-                type="button"
-                className={app.path === p.chosenAppPath ? 'app-row on' : 'app-row'}
-                onClick={() => p.onChoose(app.path)}
-              >
-                <AppIconTile app={app} src={p.iconMap[app.path]} size={26} />
-                <span className="app-row-text">
-                  <span className="app-row-name">{app.name}</span>
-                  <span className="app-row-meta">{rowMeta(app)}</span>
-                </span>
-                <span className="app-row-size">{formatBytes(app.size)}</span>
-              </button>
-            </li>
+            <PickRow
+              key={app.path}
+              chosen={app.path === p.chosenAppPath}
+              lead={<AppIconTile app={app} src={p.iconMap[app.path]} size={26} />}
+              name={app.name}
+              meta={rowMeta(app)}
+              size={app.size}
+              onChoose={() => p.onChoose(app.path)}
+            />
           ))}
         </ul>
       </div>

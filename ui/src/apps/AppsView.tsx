@@ -1,11 +1,12 @@
 // The applications view: the installed applications, filtered and sorted; one chosen
 // application's footprint with the support files it has left around; and its uninstall with the
 // ticked ones, all to the Trash.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { revealInFinder } from '../shared/commands';
 import { BlockyMascot } from '../shared/icons';
 import { MessageBanner, type Message } from '../shared/MessageBanner';
 import { Placeholder } from '../shared/Placeholder';
+import { useFirstShown } from '../shared/useFirstShown';
 import { ViewFrame } from '../shared/ViewFrame';
 import type { DiskViewProps } from '../shared/views';
 import { AppDetailPanel } from './AppDetailPanel';
@@ -46,12 +47,7 @@ export function AppsView(props: DiskViewProps) {
   );
   const { removing, uninstall } = useUninstall({ setMessage, onRemoved, onPartlyRemoved, onDiskChanged });
 
-  const loadedOnce = useRef(false);
-  useEffect(() => {
-    if (hidden || loadedOnce.current) return;
-    loadedOnce.current = true;
-    void list();
-  }, [hidden, list]);
+  useFirstShown(hidden, list);
 
   const visible = useMemo(() => visibleApps(apps.appList, filterText, sortKey, showSystem), [apps.appList, filterText, sortKey, showSystem]);
   const visibleTotal = useMemo(() => sizeOf(visible), [visible]);

@@ -3,7 +3,8 @@
 // what a partly failed uninstall moved) is dropped from the lists and the disk figures are asked
 // again.
 import { useRef, useState } from 'react';
-import { askOkCancel, errorText } from '../shared/bridge';
+import { errorText } from '../shared/bridge';
+import { confirmWarning } from '../shared/confirm';
 import type { Message } from '../shared/MessageBanner';
 import type { AppDetail } from '../shared/types';
 import { uninstallApplication } from './commands';
@@ -28,14 +29,7 @@ export function useUninstall({ setMessage, onRemoved, onPartlyRemoved, onDiskCha
     try {
       const { app } = detail;
       const related = uninstallTargets(detail, ticked).map((r) => r.path);
-      let ok: boolean;
-      try {
-        ok = await askOkCancel(confirmText(detail, ticked), { title: `Uninstall ${app.name}`, kind: 'warning' });
-      } catch (e) {
-        setMessage({ kind: 'error', text: errorText(e) });
-        return;
-      }
-      if (!ok) return;
+      if (!(await confirmWarning(confirmText(detail, ticked), `Uninstall ${app.name}`, setMessage))) return;
       setRemoving(true);
       try {
         const freed = await uninstallApplication(app.path, related);

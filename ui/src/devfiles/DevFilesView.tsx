@@ -1,10 +1,10 @@
 // The developer files view: package caches and project build output grouped by kind; folders
 // ticked across kinds go to the Trash in one go.
-import { useEffect, useRef } from 'react';
 import { revealInFinder } from '../shared/commands';
 import { BinnyMascot } from '../shared/icons';
 import { MessageBanner } from '../shared/MessageBanner';
 import { Placeholder } from '../shared/Placeholder';
+import { useFirstShown } from '../shared/useFirstShown';
 import { ViewFrame } from '../shared/ViewFrame';
 import type { DiskViewProps } from '../shared/views';
 import { JunkDetail } from './JunkDetail';
@@ -23,13 +23,7 @@ export function DevFilesView(props: DiskViewProps) {
   const junk = useJunkScan();
   const { junkReport: report, junkScanning: scanning, chosenKind, ticks, message, scan } = junk;
   const { cleaning, clean } = useClean({ setMessage: junk.setMessage, scan, onDiskChanged: props.onDiskChanged });
-  const loadedOnce = useRef(false);
-
-  useEffect(() => {
-    if (hidden || loadedOnce.current) return;
-    loadedOnce.current = true;
-    void scan();
-  }, [hidden, scan]);
+  useFirstShown(hidden, scan);
 
   const targets = tickedItems(report, ticks.items);
   const group = report?.groups.find((g) => g.kind === chosenKind);

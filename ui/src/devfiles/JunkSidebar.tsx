@@ -1,4 +1,5 @@
 import { formatBytes } from '../shared/format';
+import { PickRow } from '../shared/PickRow';
 import type { JunkReport } from '../shared/types';
 import { platformText } from '../shared/wording';
 import { folders } from './model';
@@ -41,19 +42,18 @@ export function JunkSidebar({ report, scanning, cleaning, chosenKind, ticked, on
         )}
         {report && report.groups.length === 0 && <p className="list-status">{platformText('Nothing to clean. Your Mac is tidy.')}</p>}
         {report && report.groups.length > 0 && (
-          <ul className="junk-groups">
+          <ul className="pick-list junk-groups">
             {report.groups.map((g) => {
               const picked = g.items.filter((item) => ticked.has(item.path)).length;
               return (
-                <li key={g.kind}>
-                  <button type="button" className={g.kind === chosenKind ? 'junk-group on' : 'junk-group'} onClick={() => onChoose(g.kind)}>
-                    <span className="junk-group-text">
-                      <span className="junk-group-name">{g.kind}</span>
-                      <span className="junk-group-meta">{folders(g.items.length) + (picked > 0 ? ` · ${picked} picked` : '')}</span>
-                    </span>
-                    <span className="junk-group-size">{formatBytes(g.total)}</span>
-                  </button>
-                </li>
+                <PickRow
+                  key={g.kind}
+                  chosen={g.kind === chosenKind}
+                  name={g.kind}
+                  meta={folders(g.items.length) + (picked > 0 ? ` · ${picked} picked` : '')}
+                  size={g.total}
+                  onChoose={() => onChoose(g.kind)}
+                />
               );
             })}
           </ul>

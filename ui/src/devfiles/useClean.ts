@@ -2,8 +2,9 @@
 // partly failed move included) the disk figures are asked again and the report is scanned again;
 // the banner that tells the outcome stays up through that scan.
 import { useState } from 'react';
-import { askOkCancel, errorText } from '../shared/bridge';
+import { errorText } from '../shared/bridge';
 import { deleteToTrash } from '../shared/commands';
+import { confirmWarning } from '../shared/confirm';
 import type { Message } from '../shared/MessageBanner';
 import type { JunkItem } from '../shared/types';
 import { confirmText, freedText, movedBeforeFailing } from './model';
@@ -26,14 +27,7 @@ export function useClean({ setMessage, scan, onDiskChanged }: CleanEvents) {
 
   const clean = async (targets: JunkItem[]) => {
     if (targets.length === 0) return;
-    let ok: boolean;
-    try {
-      ok = await askOkCancel(confirmText(targets), { title: 'Clean developer files', kind: 'warning' });
-    } catch (e) {
-      setMessage({ kind: 'error', text: errorText(e) });
-      return;
-    }
-    if (!ok) return;
+    if (!(await confirmWarning(confirmText(targets), 'Clean developer files', setMessage))) return;
     setCleaning(true);
     try {
       const freed = await deleteToTrash(targets.map((t) => t.path));

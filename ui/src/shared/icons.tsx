@@ -214,66 +214,88 @@ function mascotClass(kind: string, extra: string | undefined, resting: boolean) 
   return ['mascot', kind, extra, resting && 'resting'].filter(Boolean).join(' ');
 }
 
-export function BlockyMascot({ size = 96, tint = '#4c8dff', className, view }: MascotProps) {
-  const { resting, ref } = useGreetingRest(view);
-  return (
-    <svg
-      width={size}
-      height={(size * 132) / 120}
-      viewBox="0 0 120 132"
-      aria-hidden="true"
-      focusable="false"
-      className={mascotClass('mascot-blocky', className, resting)}
-      ref={ref}
-    >
-      <g {...mascotLine}>
-        <path d="M48 104v18M72 104v18M42 122h12M66 122h12" />
-        <path d="M28 76q-10 6-8 18" />
-        <g className="mascot-wave">
-          <path d="M90 58q12-8 14-22" />
-        </g>
-        <rect x="28" y="42" width="64" height="62" rx="12" fill={tint} />
-        <path d="M36 52q0-4 5-4" stroke="#fff" opacity={0.55} />
-        <g className="mascot-eyes" fill="currentColor" stroke="none">
-          <ellipse cx="49" cy="68" rx="3.6" ry="5" />
-          <ellipse cx="71" cy="68" rx="3.6" ry="5" />
-        </g>
-        <path d="M50 84q10 8 20 0" />
-      </g>
-    </svg>
-  );
+/** What sets one mascot apart; the frame draws the rest the same for each. */
+interface MascotDrawing {
+  kind: string;
+  /** The drawing's height; every mascot is 120 wide. */
+  height: number;
+  tint: string;
+  legs: string;
+  arm: string;
+  /** The other arm, the one that waves in the greeting. */
+  wave: string;
+  /** Drawn over the arms and under the face. */
+  body: (tint: string) => ReactNode;
+  eyes: { cx: [number, number]; cy: number; rx: number; ry: number };
+  mouth: string;
 }
 
-export function BinnyMascot({ size = 96, tint = '#3a3a3c', className, view }: MascotProps) {
-  const { resting, ref } = useGreetingRest(view);
-  return (
-    <svg
-      width={size}
-      height={(size * 140) / 120}
-      viewBox="0 0 120 140"
-      aria-hidden="true"
-      focusable="false"
-      className={mascotClass('mascot-binny', className, resting)}
-      ref={ref}
-    >
-      <g {...mascotLine}>
-        <path d="M48 116v16M72 116v16M42 132h12M66 132h12" />
-        <path d="M32 76q-12-6-14-20" />
-        <g className="mascot-wave">
-          <path d="M86 72q14-6 16-22" />
+function mascot(d: MascotDrawing) {
+  const { cx, cy, rx, ry } = d.eyes;
+  return function Mascot({ size = 96, tint = d.tint, className, view }: MascotProps) {
+    const { resting, ref } = useGreetingRest(view);
+    return (
+      <svg
+        width={size}
+        height={(size * d.height) / 120}
+        viewBox={`0 0 120 ${d.height}`}
+        aria-hidden="true"
+        focusable="false"
+        className={mascotClass(d.kind, className, resting)}
+        ref={ref}
+      >
+        <g {...mascotLine}>
+          <path d={d.legs} />
+          <path d={d.arm} />
+          <g className="mascot-wave">
+            <path d={d.wave} />
+          </g>
+          {d.body(tint)}
+          <g className="mascot-eyes" fill="currentColor" stroke="none">
+            <ellipse cx={cx[0]} cy={cy} rx={rx} ry={ry} />
+            <ellipse cx={cx[1]} cy={cy} rx={rx} ry={ry} />
+          </g>
+          <path d={d.mouth} />
         </g>
-        <path d="M30 50h60l-7 66H37z" fill={tint} />
-        <path d="M46 62l2 44M60 62v44M74 62l-2 44" opacity={0.28} />
-        <g className="mascot-lid">
-          <rect x="24" y="38" width="72" height="10" rx="4" fill="#636366" />
-          <path d="M50 38v-6h20v6" />
-        </g>
-        <g className="mascot-eyes" fill="currentColor" stroke="none">
-          <ellipse cx="50" cy="74" rx="3.4" ry="4.8" />
-          <ellipse cx="70" cy="74" rx="3.4" ry="4.8" />
-        </g>
-        <path d="M51 88q9 7 18 0" />
-      </g>
-    </svg>
-  );
+      </svg>
+    );
+  };
 }
+
+export const BlockyMascot = mascot({
+  kind: 'mascot-blocky',
+  height: 132,
+  tint: '#4c8dff',
+  legs: 'M48 104v18M72 104v18M42 122h12M66 122h12',
+  arm: 'M28 76q-10 6-8 18',
+  wave: 'M90 58q12-8 14-22',
+  body: (tint) => (
+    <>
+      <rect x="28" y="42" width="64" height="62" rx="12" fill={tint} />
+      <path d="M36 52q0-4 5-4" stroke="#fff" opacity={0.55} />
+    </>
+  ),
+  eyes: { cx: [49, 71], cy: 68, rx: 3.6, ry: 5 },
+  mouth: 'M50 84q10 8 20 0',
+});
+
+export const BinnyMascot = mascot({
+  kind: 'mascot-binny',
+  height: 140,
+  tint: '#3a3a3c',
+  legs: 'M48 116v16M72 116v16M42 132h12M66 132h12',
+  arm: 'M32 76q-12-6-14-20',
+  wave: 'M86 72q14-6 16-22',
+  body: (tint) => (
+    <>
+      <path d="M30 50h60l-7 66H37z" fill={tint} />
+      <path d="M46 62l2 44M60 62v44M74 62l-2 44" opacity={0.28} />
+      <g className="mascot-lid">
+        <rect x="24" y="38" width="72" height="10" rx="4" fill="#636366" />
+        <path d="M50 38v-6h20v6" />
+      </g>
+    </>
+  ),
+  eyes: { cx: [50, 70], cy: 74, rx: 3.4, ry: 4.8 },
+  mouth: 'M51 88q9 7 18 0',
+});

@@ -1,8 +1,9 @@
 // Moving what the user confirms to the Trash: one node (the selection, a tile's menu) or the
 // ticked entries of the shown folder. A success says what it freed, asks the disk figures again
 // and rescans the root; a failure says why and leaves the tree as it is.
-import { askOkCancel, errorText } from '../shared/bridge';
+import { errorText } from '../shared/bridge';
 import { deleteToTrash } from '../shared/commands';
+import { confirmWarning } from '../shared/confirm';
 import { formatBytes } from '../shared/format';
 import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 import type { Message } from '../shared/MessageBanner';
@@ -28,14 +29,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
     return true;
   };
 
-  const confirm = async (text: string) => {
-    try {
-      return await askOkCancel(text, { title: 'Confirm delete', kind: 'warning' });
-    } catch (e) {
-      fail(e);
-      return false;
-    }
-  };
+  const confirm = (text: string) => confirmWarning(text, 'Confirm delete', setMessage);
 
   const afterRemoval = (freed: unknown) => {
     setMessage({ kind: 'info', text: `Freed ${formatBytes(Number(freed))}. Moved to the ${wording.trash}.` });

@@ -42,7 +42,7 @@ describe('the applications view in chromium', () => {
     await page.locator('.app').waitFor();
     await page.locator('aside.sidebar:visible').getByRole('tab', { name: 'Apps' }).click();
     await page.locator('aside.sidebar:visible .list-controls').getByRole('button', { name: 'System' }).click();
-    await page.locator('aside.sidebar:visible .app-row').first().click();
+    await page.locator('aside.sidebar:visible .pick-row').first().click();
     await page.locator('.related-row').first().waitFor();
     mkdirSync(buildDir, { recursive: true });
     await page.screenshot({ path: `${buildDir}apps-system.png` });

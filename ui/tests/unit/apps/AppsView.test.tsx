@@ -65,9 +65,9 @@ function renderView(hidden = false) {
 const callsOf = (cmd: string) => bridge.calls.filter((c) => c.cmd === cmd);
 const sidebar = () => within(document.querySelector('aside.sidebar') as HTMLElement);
 const stage = () => within(document.querySelector('main.stage') as HTMLElement);
-const names = () => Array.from(document.querySelectorAll('.app-row-name')).map((e) => e.textContent);
+const names = () => Array.from(document.querySelectorAll('.pick-row-name')).map((e) => e.textContent);
 const footer = () => document.querySelector('.sidebar-footer .sel')!.textContent;
-const row = (name: string) => screen.getByText(name, { selector: '.app-row-name' }).closest('button')!;
+const row = (name: string) => screen.getByText(name, { selector: '.pick-row-name' }).closest('button')!;
 const relatedRow = (path: string) => document.querySelector(`.related-path[title="${path}"]`)!.closest('label')!;
 const box = (path: string) => within(relatedRow(path)).getByRole('checkbox') as HTMLInputElement;
 const ticked = () => Array.from(document.querySelectorAll<HTMLInputElement>('.related-row input')).map((b) => b.checked);
@@ -104,7 +104,7 @@ describe('the list', () => {
     expect(callsOf('application_icons').map((c) => c.args)).toEqual([{ paths: [...ANSWER, odd].map((a) => a.path) }]);
     expect(names()).toEqual(['Paint', 'Notes', 'Atlas', '<b>Odd</b>']);
     expect(document.querySelector('b')).toBeNull();
-    expect(Array.from(document.querySelectorAll('.app-row-meta')).map((e) => e.textContent)).toEqual(['4.2.1', '-', '1.0', '-']);
+    expect(Array.from(document.querySelectorAll('.pick-row-meta')).map((e) => e.textContent)).toEqual(['4.2.1', '-', '1.0', '-']);
     expect(footer()).toBe('4 applications510 MB in bundles');
     expect(document.querySelectorAll('img.app-icon')).toHaveLength(0);
 
@@ -201,7 +201,7 @@ describe('the detail', () => {
     await act(async () => bridge.answer('application_icons', { [PAINT.path]: PNG }));
     fireEvent.click(row('Paint'));
     expect(callsOf('application_detail').map((c) => c.args)).toEqual([{ path: PAINT.path }]);
-    expect(row('Paint').className).toBe('app-row on');
+    expect(row('Paint').className).toBe('pick-row on');
     expect(stage().getByText('Measuring support files…')).toBeTruthy();
     fireEvent.click(row('Paint'));
     expect(callsOf('application_detail')).toHaveLength(1);
@@ -359,6 +359,19 @@ describe('uninstalling', () => {
     expect(names()).toEqual(['Paint', 'Notes', 'Atlas']);
     expect(uninstallButton().disabled).toBe(false);
     expect(diskChanged).not.toHaveBeenCalled();
+  });
+
+  it('moves nothing when the confirmation cannot be shown, says why and can be asked again', async () => {
+    await chosen();
+    fireEvent.click(uninstallButton());
+    await act(async () => {});
+    await act(async () => dialogs()[0].fail('Command plugin:dialog|message not allowed by ACL'));
+    expect(screen.getByRole('alert').textContent).toContain('Command plugin:dialog|message not allowed by ACL');
+    expect(callsOf('uninstall_application')).toHaveLength(0);
+    expect(uninstallButton().disabled).toBe(false);
+    fireEvent.click(uninstallButton());
+    await act(async () => {});
+    expect(dialogs()).toHaveLength(1);
   });
 
   it('asks once: a second click during the confirmation or the uninstall starts nothing', async () => {

@@ -57,7 +57,7 @@ function renderView(hidden = false) {
 const scans = () => bridge.calls.filter((c) => c.cmd === 'scan_developer_junk');
 const sidebar = () => within(document.querySelector('aside.sidebar') as HTMLElement);
 const stage = () => within(document.querySelector('main.stage') as HTMLElement);
-const groupButton = (kind: string) => screen.getByText(kind, { selector: '.junk-group-name' }).closest('button')!;
+const groupButton = (kind: string) => screen.getByText(kind, { selector: '.pick-row-name' }).closest('button')!;
 const rowOf = (path: string) => screen.getByTitle(path).closest('label')!;
 const tick = (path: string) => fireEvent.click(within(rowOf(path)).getByRole('checkbox'));
 const dialog = () => bridge.pending('plugin:dialog|message')[0];
@@ -82,12 +82,12 @@ describe('scanning', () => {
     await act(async () => bridge.answer('scan_developer_junk', FULL));
     expect(document.querySelector('.junk-total-value')!.textContent).toBe('650 MB');
     expect(document.querySelector('.junk-total-note')!.textContent).toBe('across 3 kinds of build output and cache');
-    expect(Array.from(document.querySelectorAll('.junk-group-meta')).map((e) => e.textContent)).toEqual([
+    expect(Array.from(document.querySelectorAll('.pick-row-meta')).map((e) => e.textContent)).toEqual([
       '2 folders',
       '1 folder',
       '1 folder',
     ]);
-    expect(groupButton('node_modules').className).toBe('junk-group on');
+    expect(groupButton('node_modules').className).toBe('pick-row on');
     expect(document.querySelector('.stage-title')!.textContent).toBe('node_modules');
     expect(document.querySelector('.stage-sub')!.textContent).toBe('scanned in 2.3s');
     const banner = document.querySelector('.junk-detail .banner')!;
@@ -123,8 +123,8 @@ describe('scanning', () => {
     await shown(report([NODE, RUST], 4000));
     fireEvent.click(groupButton('Rust build output'));
     tick(`${HOME}/code/tool/target`);
-    expect(document.querySelector('.junk-group.on .junk-group-meta')!.textContent).toBe('1 folder · 1 picked');
-    expect(document.querySelector('.junk-group .junk-group-meta')!.textContent).toBe('2 folders');
+    expect(document.querySelector('.pick-row.on .pick-row-meta')!.textContent).toBe('1 folder · 1 picked');
+    expect(document.querySelector('.pick-row .pick-row-meta')!.textContent).toBe('2 folders');
     expect(document.querySelector('.junk-detail .banner')!.className).toBe('banner');
 
     fireEvent.click(sidebar().getByRole('button', { name: 'Rescan Developer Files' }));
@@ -220,6 +220,19 @@ describe('cleaning', () => {
     expect(message).toMatch(/^Move 1 folder to the Trash\?\n\nThis frees about 200 MB\./);
     expect(message).not.toContain('downloading again');
     expect(bridge.pending('delete_to_trash')).toHaveLength(0);
+    expect(footer()).toBe('1 selected200 MB to free');
+  });
+
+  it('moves nothing when the confirmation cannot be shown, and says why', async () => {
+    await shown();
+    fireEvent.click(groupButton('Rust build output'));
+    tick(`${HOME}/code/tool/target`);
+    fireEvent.click(cleanButton());
+    await act(async () => {});
+    await act(async () => dialog().fail('Command plugin:dialog|message not allowed by ACL'));
+    expect(screen.getByRole('alert').textContent).toContain('Command plugin:dialog|message not allowed by ACL');
+    expect(bridge.pending('delete_to_trash')).toHaveLength(0);
+    expect(scans()).toHaveLength(1);
     expect(footer()).toBe('1 selected200 MB to free');
   });
 
