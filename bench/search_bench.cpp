@@ -2,10 +2,15 @@
 // over the whole machine and over the home folder, on an index this program builds itself.
 //
 //   search_bench [QUERY=conf] [HOME=$HOME] [RUNS=10] [ROOT=/]
+//   search_bench cold [QUERY=conf] [ROUNDS=7] [ROOT=/]
 //
 // Prints the index's size, then per scope: the first answer and the median of RUNS of
 // search_files, of `plocate` alone (same arguments, output read to the end) and of `fdfind` over
 // the same scope, interleaved so that all three see the same cache.
+//
+// `cold`: a first answer as after a start, every time: the page cache (the index's file, the
+// folders and inodes of the candidates) is dropped before each whole-machine search_files and
+// before each plocate, taken in turn; prints each run and the medians. It needs root.
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,14 +51,31 @@ std::string run_out(const std::vector<std::string>& argv) {
   return r->out;
 }
 
+bool drop_caches() {
+  ::sync();
+  FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("3\n", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool cold = argc > 1 && std::string(argv[1]) == "cold";
+  if (cold) {
+    ++argv;
+    --argc;
+    if (::geteuid() != 0) {
+      std::fprintf(stderr, "search_bench cold drops the page cache, which needs root\n");
+      return 1;
+    }
+  }
   const std::string query = argc > 1 ? argv[1] : "conf";
   const char* env_home = std::getenv("HOME");
-  const std::string home = argc > 2 ? argv[2] : (env_home ? env_home : "/root");
-  const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
-  const std::string root = argc > 4 ? argv[4] : "/";
+  const std::string home = cold ? std::string() : argc > 2 ? argv[2] : (env_home ? env_home : "/root");
+  const int runs = cold ? (argc > 2 ? std::atoi(argv[2]) : 7) : argc > 3 ? std::atoi(argv[3]) : 10;
+  const std::string root = (cold ? argc > 3 : argc > 4) ? argv[cold ? 3 : 4] : "/";
 
   char db_template[] = "/tmp/zelvo-search-bench-XXXXXX";
   if (!::mkdtemp(db_template)) return 1;
@@ -70,6 +92,34 @@ int main(int argc, char** argv) {
   if (paths < 500000) std::printf("note: fewer than 500,000 paths; build/bench/make_tree /tmp/zelvo-bench adds them\n");
 
   const zelvo::CandidateIndex index{db};
+  if (cold) {
+    const std::vector<std::string> plocate = {"plocate", "--database", db, "--ignore-case", "--basename", "--null", "--", query};
+    std::vector<double> ours, locate;
+    std::printf("%-6s %12s %12s\n", "round", "ours_ms", "plocate_ms");
+    for (int i = 0; i < runs; ++i) {
+      // In turn, so neither always runs on the heels of the other's drop.
+      double a = 0, b = 0;
+      for (int k = 0; k < 2; ++k) {
+        if (!drop_caches()) return 1;
+        if ((k == 0) == (i % 2 == 0)) {
+          a = ms_of([&] {
+            if (!zelvo::search_files(query, "", index)) std::exit(1);
+          });
+        } else {
+          b = ms_of([&] { run_out(plocate); });
+        }
+      }
+      std::printf("%-6d %12.1f %12.1f\n", i + 1, a, b);
+      ours.push_back(a);
+      locate.push_back(b);
+    }
+    double load[3] = {0, 0, 0};
+    ::getloadavg(load, 3);
+    std::printf("cold first answers, medians: ours %.1f ms, plocate %.1f ms, ours - plocate %+.1f ms (load %.1f)\n",
+                median(ours), median(locate), median(ours) - median(locate), load[0]);
+    run_out({"rm", "-rf", db_template});
+    return 0;
+  }
   struct Scope {
     const char* label;
     std::string scope;  // for search_files: empty is the whole machine

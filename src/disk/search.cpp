@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
-#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "disk/categories.hpp"
 #include "base/paths.hpp"
+#include "disk/walk_budget.hpp"
 
 namespace zelvo {
 
@@ -57,6 +59,14 @@ std::optional<SearchHit> hit_of(const std::string& path) {
   return hit;
 }
 
+// Candidates whose metadata one task reads.
+constexpr std::size_t kReadBatch = 16;
+
+struct Batch {
+  std::vector<std::string> paths;
+  std::vector<std::optional<SearchHit>> hits;
+};
+
 }  // namespace
 
 std::string_view trim_query(std::string_view query) {
@@ -77,18 +87,45 @@ void order_hits(std::vector<SearchHit>& hits) {
 Result<SearchResults> search_files(std::string_view query, std::string_view scope, const CandidateIndex& index) {
   query = trim_query(query);
   if (query.size() < 2) return SearchResults{};
-  auto candidates = gather_candidates(query, scope, index);
-  if (!candidates) return Error{candidates.error()};
-  const auto& paths = candidates->paths;
 
-  std::vector<std::optional<SearchHit>> built(paths.size());
-  tbb::parallel_for(std::size_t{0}, paths.size(), [&](std::size_t i) { built[i] = hit_of(paths[i]); });
+  // The metadata is read while the index program still prints: on a cold cache those reads are
+  // most of the wait, and this way they overlap the program's own. Each batch is one task on the
+  // walks' arena, whose many threads keep many reads waiting on the disk at once; enqueued, so
+  // this thread never waits to join it.
+  std::vector<std::unique_ptr<Batch>> batches;
+  tbb::task_group reads;
+  auto next = std::make_unique<Batch>();
+  const auto send = [&] {
+    Batch* batch = next.get();
+    batches.push_back(std::move(next));
+    next = std::make_unique<Batch>();
+    walking::walk_arena().enqueue(reads.defer([batch] {
+      batch->hits.reserve(batch->paths.size());
+      for (const auto& path : batch->paths) batch->hits.push_back(hit_of(path));
+    }));
+  };
+  Result<Candidates> candidates = Error{std::string()};
+  try {
+    candidates = gather_candidates(query, scope, index, [&](std::string_view path) {
+      next->paths.emplace_back(path);
+      if (next->paths.size() == kReadBatch) send();
+    });
+    if (!next->paths.empty()) send();
+  } catch (...) {
+    reads.cancel();
+    reads.wait();
+    throw;
+  }
+  reads.wait();
+  if (!candidates) return Error{candidates.error()};
 
   SearchResults results;
-  results.scanned = paths.size();
+  results.scanned = candidates->paths.size();
   results.truncated = candidates->truncated;
-  for (auto& h : built) {
-    if (h) results.hits.push_back(std::move(*h));
+  for (auto& batch : batches) {
+    for (auto& h : batch->hits) {
+      if (h) results.hits.push_back(std::move(*h));
+    }
   }
   order_hits(results.hits);
   return results;

@@ -4,6 +4,7 @@
 // newline is a legal character in one) can turn into a second, made-up path.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,18 +30,21 @@ struct CandidateIndex {
   std::chrono::milliseconds deadline = kIndexDeadline;
 };
 
+// Told each kept path as it is kept, in order, while the index program may still be printing.
+using OnCandidate = std::function<void(std::string_view path)>;
+
 // Paths whose final component contains `query` (letter case ignored), at or below `scope`, or
 // anywhere when `scope` is empty. The error is "Could not run <program>: " + the system's text.
 Result<Candidates> gather_candidates(std::string_view query, std::string_view scope,
-                                     const CandidateIndex& index = {});
+                                     const CandidateIndex& index = {}, const OnCandidate& on_kept = {});
 
 // NUL-separated paths, fed in pieces as they arrive. Empty entries are skipped; an entry that is
 // not valid UTF-8 is skipped too, since the page could not name it back to us exactly. With a
 // scope only entries at or below it, compared component by component, are kept; the cap counts
-// kept entries.
+// kept entries. `on_kept` hears of each entry as it is kept.
 class CandidateReader {
  public:
-  explicit CandidateReader(std::string_view scope = {});
+  explicit CandidateReader(std::string_view scope = {}, OnCandidate on_kept = {});
   CandidateReader(const CandidateReader&) = delete;
   CandidateReader& operator=(const CandidateReader&) = delete;
 
@@ -58,6 +62,7 @@ class CandidateReader {
   bool scoped_ = false;
   bool relative_ = false;
   std::string pending_;
+  OnCandidate on_kept_;
   Candidates got_;
 };
 
@@ -70,7 +75,8 @@ class CandidateReader {
 // Shared by both backends.
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
                                    bool explains_failure = false,
-                                   std::chrono::milliseconds deadline = kIndexDeadline);
+                                   std::chrono::milliseconds deadline = kIndexDeadline,
+                                   const OnCandidate& on_kept = {});
 
 // True when `path` is `scope` or lies below it, component by component ("/a/b" is not below
 // "/a/bc"; "/a//b/" is "/a/b"). Both must be absolute.

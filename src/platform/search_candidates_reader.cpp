@@ -19,7 +19,8 @@ bool is_at_or_below(std::string_view path, std::string_view scope) {
   return !scope.empty() && scope.front() == '/' && below(path, path_components(scope));
 }
 
-CandidateReader::CandidateReader(std::string_view scope) : scope_(scope), scoped_(!scope.empty()) {
+CandidateReader::CandidateReader(std::string_view scope, OnCandidate on_kept)
+    : scope_(scope), scoped_(!scope.empty()), on_kept_(std::move(on_kept)) {
   got_.paths.reserve(1024);
   // A relative scope names no place the index knows: it keeps nothing.
   relative_ = scoped_ && scope_.front() != '/';
@@ -30,6 +31,7 @@ void CandidateReader::take(std::string_view entry) {
   if (entry.empty() || !is_valid_utf8(entry)) return;
   if (scoped_ && (relative_ || !below(entry, above_))) return;
   got_.paths.emplace_back(entry);
+  if (on_kept_) on_kept_(got_.paths.back());
   if (got_.paths.size() >= kCandidateCap) got_.truncated = true;
 }
 

@@ -105,6 +105,22 @@ TEST_F(StandInIndex, VanishedCandidatesCountButAreNoHits) {
   }
 }
 
+TEST_F(StandInIndex, TiesKeepTheIndexOrderAcrossEveryBatchOfReads) {
+  // Equal names and sizes in 300 folders, printed out of order: the metadata is read in batches
+  // in parallel, and the answer must still list ties as the index printed them.
+  std::vector<std::string> printed;
+  for (int i = 0; i < 300; ++i) printed.push_back(dir_.write("d" + std::to_string((i * 7919) % 300) + "/same.txt", "x"));
+  std::string out;
+  for (const auto& p : printed) out += p + '\0';
+  dir_.write("out", out);
+  auto r = search_files("same", "");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->scanned, 300u);
+  std::vector<std::string> paths;
+  for (const auto& h : r->hits) paths.push_back(h.path);
+  EXPECT_EQ(paths, std::vector<std::string>(printed.begin(), printed.begin() + 200));
+}
+
 TEST_F(StandInIndex, PathsWithoutAFinalNameAreDropped) {
   dir_.write("out", "/\0"s + dir_.path() + "/..\0"s + dir_.path() + "/bin/\0"s);
   auto r = search_files("xx", "");

@@ -24,7 +24,8 @@ std::string plocate_pattern(std::string_view query) {
 
 }  // namespace
 
-Result<Candidates> gather_candidates(std::string_view query, std::string_view scope, const CandidateIndex& index) {
+Result<Candidates> gather_candidates(std::string_view query, std::string_view scope, const CandidateIndex& index,
+                                     const OnCandidate& on_kept) {
   std::vector<std::string> argv{"plocate"};
   if (!index.database.empty()) {
     argv.emplace_back("--database");
@@ -38,7 +39,7 @@ Result<Candidates> gather_candidates(std::string_view query, std::string_view sc
   if (!keep.empty() && keep.find('\0') == std::string::npos) {
     if (auto real = canonical_path(keep)) keep = *real;
   }
-  return read_candidates(argv, keep, true, index.deadline);
+  return read_candidates(argv, keep, true, index.deadline, on_kept);
 }
 
 }  // namespace zelvo

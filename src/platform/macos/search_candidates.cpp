@@ -4,8 +4,9 @@
 
 namespace zelvo {
 
-Result<Candidates> gather_candidates(std::string_view query, std::string_view scope, const CandidateIndex& index) {
-  return read_candidates(macos::mdfind_argv(query, scope), {}, false, index.deadline);
+Result<Candidates> gather_candidates(std::string_view query, std::string_view scope, const CandidateIndex& index,
+                                     const OnCandidate& on_kept) {
+  return read_candidates(macos::mdfind_argv(query, scope), {}, false, index.deadline, on_kept);
 }
 
 }  // namespace zelvo
