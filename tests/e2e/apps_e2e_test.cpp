@@ -29,8 +29,8 @@ window.__a = {
   stage: () => [...document.querySelectorAll('main.stage')].find((m) => !m.hidden),
   button: (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text),
   chip: (text) => [...document.querySelectorAll('.list-controls .chip')].find((b) => b.textContent === text),
-  names: () => [...document.querySelectorAll('.app-row-name')].map((e) => e.textContent),
-  row: (name) => [...document.querySelectorAll('.app-row')].find((r) => r.querySelector('.app-row-name').textContent === name),
+  names: () => [...document.querySelectorAll('.app-list .pick-row-name')].map((e) => e.textContent),
+  row: (name) => [...document.querySelectorAll('.app-list .pick-row')].find((r) => r.querySelector('.pick-row-name').textContent === name),
   related: () => [...document.querySelectorAll('.related-row')].map((r) => [
     r.querySelector('.related-kind').textContent, r.querySelector('.related-path').textContent, r.querySelector('input').checked]),
 };
@@ -131,10 +131,10 @@ TEST_F(AppsE2E, ListsWithIconsTicksTheSupportFilesAndUninstallsExactlyTheTickedO
   EXPECT_EQ(until("const i = __a.row('Paint').querySelector('img.app-icon'); return i && i.complete && i.naturalWidth > 0 && i.src.slice(0, 22)"),
             "data:image/png;base64,");
   EXPECT_EQ(run("return __a.row('Notes').querySelector('.app-icon.fallback').textContent"), "N");
-  EXPECT_EQ(run("return __a.row('Notes').querySelector('.app-row-meta').textContent"), "-");
+  EXPECT_EQ(run("return __a.row('Notes').querySelector('.pick-row-meta').textContent"), "-");
   run("__a.chip('System').click(); return true;");
   EXPECT_EQ(until("return __a.names().length === 3 && __a.names()"), Json({"Paint", "Notes", "Clock"}));
-  EXPECT_EQ(run("return __a.row('Clock').querySelector('.app-row-meta').textContent"), "System · 1");
+  EXPECT_EQ(run("return __a.row('Clock').querySelector('.pick-row-meta').textContent"), "System · 1");
   run("__a.chip('System').click(); return true;");
   EXPECT_EQ(until("return __a.names().length === 2"), true);
   shot("apps-list.png");

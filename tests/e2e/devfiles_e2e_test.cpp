@@ -23,8 +23,8 @@ window.__d = {
   side: () => [...document.querySelectorAll('aside.sidebar')].find((a) => !a.hidden),
   stage: () => [...document.querySelectorAll('main.stage')].find((m) => !m.hidden),
   button: (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text),
-  groups: () => [...document.querySelectorAll('.junk-group-name')].map((e) => e.textContent),
-  group: (kind) => [...document.querySelectorAll('.junk-group')].find((b) => b.querySelector('.junk-group-name').textContent === kind),
+  groups: () => [...document.querySelectorAll('.junk-groups .pick-row-name')].map((e) => e.textContent),
+  group: (kind) => [...document.querySelectorAll('.junk-groups .pick-row')].find((b) => b.querySelector('.pick-row-name').textContent === kind),
 };
 return true;
 )JS";
@@ -65,7 +65,7 @@ TEST_F(DevFilesE2E, ListsTheKindsAndMovesOneKindsFoldersToTheTrash) {
                           "Yarn cache", "Rust build output", "npm cache", "Bun cache", "Python virtualenv",
                           "pnpm store"}));
   EXPECT_EQ(run("return document.querySelector('.junk-total-value').textContent"), "3.3 MB");
-  EXPECT_EQ(run("return document.querySelector('.junk-group.on .junk-group-size').textContent"), "768 KB");
+  EXPECT_EQ(run("return document.querySelector('.junk-groups .pick-row.on .pick-row-size').textContent"), "768 KB");
   EXPECT_EQ(run("return __d.stage().querySelector('.stage-title').textContent"), "node_modules");
   shot("devfiles-report.png");
 
