@@ -19,6 +19,18 @@ std::string envelope_text(const Answer& answer) {
   return json_text(envelope);
 }
 
+std::string failure_text(std::string_view prefix, std::exception_ptr failure) {
+  std::string text(prefix);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    text += e.what();
+  } catch (...) {
+    text += "unknown failure";
+  }
+  return text;
+}
+
 Reply::Reply(std::string command, Sink sink) : command_(std::move(command)), sink_(std::move(sink)) {}
 
 // A moved-from std::function is not guaranteed empty; the exchange makes sure it is, so a moved-from

@@ -1,6 +1,7 @@
 #pragma once
 // One command call from the page and its exactly-once answer.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ struct Answer {
   // The fulfilled value, read back from value_text when it was given as text.
   Json json() const { return value_text.empty() ? value : Json::parse(value_text); }
 };
+
+// The text a caught failure is reported with: `prefix` and what the exception says, or "unknown
+// failure" when what was thrown is no std::exception.
+std::string failure_text(std::string_view prefix, std::exception_ptr failure);
 
 // The bridge's wire form: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
 std::string envelope_text(const Answer& answer);

@@ -12,10 +12,8 @@ Answer failure_answer(const Command& command, std::exception_ptr failure) {
     std::rethrow_exception(failure);
   } catch (const ArgError& e) {
     return Answer::reject(e.what());
-  } catch (const std::exception& e) {
-    return Answer::reject(std::string(command.failure_prefix) + e.what());
   } catch (...) {
-    return Answer::reject(std::string(command.failure_prefix) + "unknown failure");
+    return Answer::reject(failure_text(command.failure_prefix, failure));
   }
 }
 

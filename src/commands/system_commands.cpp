@@ -39,16 +39,6 @@ class BusyGuard {
   bool armed_ = true;
 };
 
-std::string task_failure(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure";
-  }
-}
-
 // Runs a list's measurement on the blocking pool; a failure of the pool task itself becomes an
 // error with the list's prefix, handled like a failed run.
 template <class F>
@@ -58,7 +48,7 @@ asio::awaitable<std::invoke_result_t<F&>> run_measurement(F& work, const char* p
   try {
     run.emplace(co_await on_blocking_pool(work));
   } catch (...) {
-    failure = prefix + task_failure(std::current_exception());
+    failure = failure_text(prefix, std::current_exception());
   }
   if (!run) run.emplace(Error{failure});
   co_return std::move(*run);

@@ -1,4 +1,4 @@
-// Every /proc reader over the same bytes: each must take any file content.
+// Every /proc and os-release reader over the same bytes: each must take any file content.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto ticks = parse_cpu_ticks(text);
   (void)cpu_use_between(ticks, parse_cpu_ticks(text.substr(size / 2)));
   (void)parse_meminfo(text);
+  (void)parse_cpu_brand(text);
+  (void)parse_os_release_name(text);
   (void)parse_net_dev(text);
   if (auto stat = parse_pid_stat(text)) (void)full_name(stat->name, text.substr(size / 3));
   (void)full_name(text.substr(0, kShortNameBytes), text);

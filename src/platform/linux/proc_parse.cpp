@@ -79,6 +79,27 @@ MemoryFigures parse_meminfo(std::string_view text) {
   return m;
 }
 
+std::string parse_cpu_brand(std::string_view cpuinfo_text) {
+  for (std::string_view line : lines(cpuinfo_text)) {
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && trim_ascii(line.substr(0, colon)) == "model name") {
+      return std::string(line.substr(colon + 1));
+    }
+  }
+  return {};
+}
+
+std::string parse_os_release_name(std::string_view text) {
+  for (std::string_view line : lines(text)) {
+    if (line.starts_with("PRETTY_NAME=")) {
+      auto value = line.substr(12);
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+      return std::string(value);
+    }
+  }
+  return {};
+}
+
 std::vector<InterfaceCounters> parse_net_dev(std::string_view text) {
   std::vector<InterfaceCounters> out;
   for (std::string_view line : lines(text)) {

@@ -1,5 +1,6 @@
 #pragma once
-// Readers of the /proc texts the system monitor uses. Pure: they take the file's bytes.
+// Readers of the /proc texts the system monitor uses, and of /etc/os-release. Pure: they take the
+// file's bytes.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,13 @@ std::vector<float> cpu_use_between(const std::vector<CpuTicks>& before, const st
 
 // /proc/meminfo; "used" is total minus MemAvailable.
 MemoryFigures parse_meminfo(std::string_view text);
+
+// The processor's name: the value of the first "model name" line of /proc/cpuinfo, as it stands
+// after the colon (the sampler trims it); empty when there is none.
+std::string parse_cpu_brand(std::string_view cpuinfo_text);
+
+// PRETTY_NAME of /etc/os-release, without the quotes around it; empty when it is missing.
+std::string parse_os_release_name(std::string_view text);
 
 // /proc/net/dev: every interface with its byte counters.
 std::vector<InterfaceCounters> parse_net_dev(std::string_view text);

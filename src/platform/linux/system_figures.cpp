@@ -13,7 +13,6 @@
 #include <unordered_map>
 
 #include "platform/linux/proc_parse.hpp"
-#include "base/lines.hpp"
 #include "base/number_text.hpp"
 
 namespace zelvo {
@@ -35,24 +34,11 @@ double parse_double(std::string_view s) {
   return v;
 }
 
-std::string os_release_name() {
-  auto text = proc::read_text("/etc/os-release");
-  if (!text) return {};
-  for (std::string_view line : lines(*text)) {
-    if (line.starts_with("PRETTY_NAME=")) {
-      auto value = line.substr(12);
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
-      return std::string(value);
-    }
-  }
-  return {};
-}
-
 class LinuxFigures final : public SystemFigures {
  public:
   LinuxFigures() : ticks_per_second_(static_cast<double>(::sysconf(_SC_CLK_TCK))),
                    page_size_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))),
-                   os_release_(os_release_name()) {
+                   os_release_(proc::parse_os_release_name(proc::read_text("/etc/os-release").value_or(""))) {
     if (ticks_per_second_ <= 0) ticks_per_second_ = 100;
   }
 
@@ -63,16 +49,7 @@ class LinuxFigures final : public SystemFigures {
     return use;
   }
 
-  std::string cpu_brand() override {
-    auto text = proc::read_text("/proc/cpuinfo").value_or("");
-    for (std::string_view line : lines(text)) {
-      auto colon = line.find(':');
-      if (colon != std::string_view::npos && trim_ascii(line.substr(0, colon)) == "model name") {
-        return std::string(line.substr(colon + 1));
-      }
-    }
-    return {};
-  }
+  std::string cpu_brand() override { return proc::parse_cpu_brand(proc::read_text("/proc/cpuinfo").value_or("")); }
 
   MemoryFigures memory() override { return proc::parse_meminfo(proc::read_text("/proc/meminfo").value_or("")); }
 

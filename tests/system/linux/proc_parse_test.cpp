@@ -96,6 +96,43 @@ TEST(ProcParse, MeminfoInBytesUsedFromAvailable) {
   EXPECT_EQ(proc::parse_meminfo("MemTotal: 99999999999999999999999 kB\n").total, std::numeric_limits<std::uint64_t>::max());
 }
 
+TEST(ProcParse, CpuBrandIsTheFirstModelNameValue) {
+  // The value is left as it stands after the colon; the sampler trims it.
+  struct Case { const char* cpuinfo; const char* brand; };
+  const Case cases[] = {
+      {"processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 140\n"
+       "model name\t: 11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz\nstepping\t: 1\n",
+       " 11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz"},
+      {"processor\t: 0\nmodel name\t: First\n\nprocessor\t: 1\nmodel name\t: Second\n", " First"},
+      {"model names\t: Not it\nmodel name : It\n", " It"},
+      {"model name Not it\nmodel name\t: It", " It"},  // no colon; the last line has no line feed
+      {"model name\t: AMD Ryzen: 7\n", " AMD Ryzen: 7"},  // split at the first colon
+      {"model name:\nmodel name: Later\n", ""},
+      // An ARM kernel names no model.
+      {"processor\t: 0\nBogoMIPS\t: 48.00\nFeatures\t: fp asimd\nCPU implementer\t: 0x41\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proc::parse_cpu_brand(c.cpuinfo), c.brand) << c.cpuinfo;
+}
+
+TEST(ProcParse, OsReleasePrettyNameWithoutItsQuotes) {
+  struct Case { const char* text; const char* name; };
+  const Case cases[] = {
+      {"NAME=\"Ubuntu\"\nVERSION_ID=\"24.04\"\nPRETTY_NAME=\"Ubuntu 24.04.1 LTS\"\nID=ubuntu\n", "Ubuntu 24.04.1 LTS"},
+      {"PRETTY_NAME='Debian GNU/Linux 12 (bookworm)'\n", "Debian GNU/Linux 12 (bookworm)"},
+      {"PRETTY_NAME=Gentoo", "Gentoo"},
+      {"PRETTY_NAME=\"\"\n", ""},
+      {"PRETTY_NAME=\n", ""},
+      {"PRETTY_NAME=\"\n", "\""},  // a lone quote is not stripped past its end
+      {"PRETTY_NAME_X=\"Not it\"\nPRETTY_NAME=\"It\"\n", "It"},
+      {"#PRETTY_NAME=\"Not it\"\nPRETTY_NAME=\"It\"\n", "It"},
+      {"PRETTY_NAME=\"First\"\nPRETTY_NAME=\"Second\"\n", "First"},
+      {"NAME=\"Ubuntu\"\nID=ubuntu\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proc::parse_os_release_name(c.text), c.name) << c.text;
+}
+
 TEST(ProcParse, NetDevCountersAndOtherFiles) {
   auto dev = proc::parse_net_dev(
       "Inter-|   Receive                                                |  Transmit\n"
