@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "disk/junk.hpp"
 #include "base/fd.hpp"
+#include "disk/junk.hpp"
 
 int main(int argc, char** argv) {
   zelvo::raise_descriptor_limit();

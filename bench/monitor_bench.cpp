@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "base/child_process.hpp"
 #include "commands/command.hpp"
 #include "commands/dispatch.hpp"
-#include "base/child_process.hpp"
 
 using namespace zelvo;
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "disk/scan.hpp"
 #include "base/fd.hpp"
+#include "disk/scan.hpp"
 
 namespace {
 

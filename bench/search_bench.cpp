@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/search.hpp"
 #include "base/child_process.hpp"
+#include "disk/search.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "run/run.hpp"
 #include "base/fd.hpp"
+#include "run/run.hpp"
 
 int main() {
   zelvo::raise_descriptor_limit();

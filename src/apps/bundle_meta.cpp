@@ -1,8 +1,8 @@
 #include "apps/bundle_meta.hpp"
 
 #include "base/paths.hpp"
-#include "formats/plist.hpp"
 #include "base/text.hpp"
+#include "formats/plist.hpp"
 
 namespace zelvo {
 namespace {

@@ -13,10 +13,10 @@
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
 #include "base/fd.hpp"
-#include "formats/icns.hpp"
-#include "platform/listing.hpp"
 #include "base/paths.hpp"
+#include "formats/icns.hpp"
 #include "formats/plist.hpp"
+#include "platform/listing.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "apps/bundle_meta.hpp"
-#include "disk/tree.hpp"
 #include "base/file_time.hpp"
-#include "platform/listing.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "disk/tree.hpp"
+#include "platform/listing.hpp"
 
 namespace zelvo {
 

@@ -10,9 +10,9 @@
 #include "apps/bundle_meta.hpp"
 #include "apps/inventory.hpp"
 #include "apps/related.hpp"
-#include "disk/tree.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "disk/tree.hpp"
 #include "platform/trash.hpp"
 
 namespace zelvo {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "apps/places.hpp"
-#include "disk/trash.hpp"
 #include "base/result.hpp"
+#include "disk/trash.hpp"
 
 namespace zelvo {
 

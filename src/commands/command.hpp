@@ -3,11 +3,11 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "bridge/args.hpp"
 #include "bridge/call.hpp"
 #include "bridge/runtime.hpp"
 #include "commands/shared_state.hpp"
-#include "base/result.hpp"
 
 namespace zelvo {
 

@@ -1,8 +1,8 @@
 #include "commands/platform_commands.hpp"
 
-#include "platform/desktop.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "platform/desktop.hpp"
 
 namespace zelvo {
 

@@ -7,11 +7,11 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "base/paths.hpp"
+#include "base/text.hpp"
 #include "disk/junk_walk.hpp"
 #include "disk/tree.hpp"
 #include "platform/dev_caches.hpp"
-#include "base/paths.hpp"
-#include "base/text.hpp"
 #include "platform/trash.hpp"
 
 namespace zelvo {

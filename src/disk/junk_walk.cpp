@@ -8,10 +8,10 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "platform/dev_caches.hpp"
 #include "base/fd.hpp"
-#include "platform/listing.hpp"
 #include "base/paths.hpp"
+#include "platform/dev_caches.hpp"
+#include "platform/listing.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/tree.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "disk/tree.hpp"
 
 namespace zelvo {
 

@@ -8,8 +8,8 @@
 
 #include <tbb/task_group.h>
 
-#include "disk/categories.hpp"
 #include "base/paths.hpp"
+#include "disk/categories.hpp"
 #include "disk/walk_budget.hpp"
 
 namespace zelvo {

@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "base/hex.hpp"
-#include "formats/plist.hpp"
 #include "base/text.hpp"
+#include "formats/plist.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "bridge/startup.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/shared_state.hpp"
-#include "bridge/startup.hpp"
 #include "shell/context.hpp"
 #include "shell/shell.hpp"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/battery_source.hpp"
 #include "base/json.hpp"
+#include "platform/battery_source.hpp"
 
 namespace zelvo {
 

@@ -1,7 +1,7 @@
 #include "system/kill_rules.hpp"
 
-#include "platform/signaller.hpp"
 #include "base/text.hpp"
+#include "platform/signaller.hpp"
 
 namespace zelvo {
 

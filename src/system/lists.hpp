@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/energy_probe.hpp"
 #include "platform/network_probe.hpp"
-#include "base/result.hpp"
 #include "system/state.hpp"
 
 namespace zelvo {

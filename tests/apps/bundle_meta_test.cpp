@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "apps/bundle_meta.hpp"
-#include "plist_fixture.hpp"
 #include "base/file_time.hpp"
 #include "formats/plist.hpp"
+#include "plist_fixture.hpp"
 
 namespace zelvo {
 namespace {

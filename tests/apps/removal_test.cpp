@@ -9,8 +9,8 @@
 
 #include "apps/related.hpp"
 #include "apps/removal.hpp"
-#include "disk/tree.hpp"
 #include "base/text.hpp"
+#include "disk/tree.hpp"
 #include "platform/trash.hpp"
 #include "plist_fixture.hpp"
 #include "support/test_trash.hpp"

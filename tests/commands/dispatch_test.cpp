@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "support/answers.hpp"
 #include "commands/dispatch.hpp"
+#include "support/answers.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/answers.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/platform_commands.hpp"
+#include "support/answers.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

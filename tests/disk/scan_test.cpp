@@ -4,12 +4,12 @@
 #include <map>
 #include <string>
 
-#include "support/answers.hpp"
+#include "base/child_process.hpp"
 #include "commands/dispatch.hpp"
 #include "disk/scan.hpp"
-#include "support/walk_fixture.hpp"
-#include "base/child_process.hpp"
+#include "support/answers.hpp"
 #include "support/temp_dir.hpp"
+#include "support/walk_fixture.hpp"
 
 namespace zelvo {
 namespace {

@@ -1,9 +1,9 @@
 // The commands as the page calls them, through the real table and dispatch.
 #include <gtest/gtest.h>
 
-#include "support/answers.hpp"
 #include "commands/dispatch.hpp"
 #include "disk/volume.hpp"
+#include "support/answers.hpp"
 
 namespace zelvo {
 namespace {

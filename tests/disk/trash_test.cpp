@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/answers.hpp"
 #include "commands/dispatch.hpp"
 #include "disk/trash.hpp"
 #include "disk/tree.hpp"
 #include "platform/trash.hpp"
+#include "support/answers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <tbb/task_arena.h>
 
-#include "disk/scan.hpp"
-#include "platform/skip_list.hpp"
-#include "disk/tree.hpp"
-#include "support/walk_fixture.hpp"
 #include "base/child_process.hpp"
+#include "disk/scan.hpp"
+#include "disk/tree.hpp"
+#include "platform/skip_list.hpp"
 #include "support/temp_dir.hpp"
+#include "support/walk_fixture.hpp"
 
 namespace zelvo {
 namespace {

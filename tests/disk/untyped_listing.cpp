@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "disk/tree.hpp"
 #include "base/fd.hpp"
+#include "disk/tree.hpp"
 #include "platform/listing.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_fixture.hpp"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/child_process.hpp"
 #include "disk/volume.hpp"
 #include "platform/listing.hpp"
-#include "base/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

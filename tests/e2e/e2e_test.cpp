@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "e2e/harness.hpp"
 #include "base/child_process.hpp"
+#include "e2e/harness.hpp"
 #include "shell/context.hpp"
 #include "support/temp_dir.hpp"
 

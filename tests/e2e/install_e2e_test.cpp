@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "e2e/harness.hpp"
 #include "base/child_process.hpp"
+#include "e2e/harness.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::e2e {

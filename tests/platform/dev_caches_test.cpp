@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/dev_caches.hpp"
 #include "base/paths.hpp"
+#include "platform/dev_caches.hpp"
 
 namespace zelvo {
 namespace {

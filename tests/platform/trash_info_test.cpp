@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "base/text.hpp"
 #include "platform/trash.hpp"
 #include "platform/trash_info.hpp"
-#include "base/text.hpp"
 
 namespace zelvo {
 namespace {

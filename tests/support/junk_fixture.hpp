@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dev_caches.hpp"
 #include "base/paths.hpp"
+#include "platform/dev_caches.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_fixture.hpp"
 

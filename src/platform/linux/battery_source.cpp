@@ -7,9 +7,9 @@
 #include <charconv>
 #include <limits>
 
-#include "platform/listing.hpp"
-#include "platform/linux/proc_parse.hpp"
 #include "base/number_text.hpp"
+#include "platform/linux/proc_parse.hpp"
+#include "platform/listing.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/linux/proc_parse.hpp"
 #include "base/number_text.hpp"
 #include "base/text.hpp"
+#include "platform/linux/proc_parse.hpp"
 
 namespace zelvo {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/gpu.hpp"
-#include "platform/listing.hpp"
 #include "base/paths.hpp"
+#include "platform/listing.hpp"
 
 namespace zelvo {
 

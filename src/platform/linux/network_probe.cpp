@@ -16,10 +16,10 @@
 #include <unordered_map>
 
 #include "base/fd.hpp"
-#include "platform/linux/proc_parse.hpp"
 #include "base/number_text.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
+#include "platform/linux/proc_parse.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "base/fd.hpp"
-#include "platform/listing.hpp"
 #include "base/lines.hpp"
 #include "base/number_text.hpp"
+#include "platform/listing.hpp"
 
 namespace zelvo::proc {
 namespace {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/linux/proc_parse.hpp"
 #include "base/os_error.hpp"
+#include "platform/linux/proc_parse.hpp"
 
 namespace zelvo {
 namespace {

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/linux/proc_parse.hpp"
 #include "base/number_text.hpp"
+#include "platform/linux/proc_parse.hpp"
 
 namespace zelvo {
 namespace {

@@ -2,9 +2,9 @@
 #include <sys/statvfs.h>
 
 #include "base/hex.hpp"
-#include "platform/listing.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "platform/listing.hpp"
 #include "platform/volume.hpp"
 
 namespace zelvo {

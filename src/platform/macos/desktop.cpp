@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/child_process.hpp"
+#include "base/paths.hpp"
 #include "platform/desktop.hpp"
 #include "platform/macos/open_command.hpp"
-#include "base/paths.hpp"
 
 namespace zelvo::desktop {
 

@@ -1,9 +1,9 @@
 #include "platform/energy_probe.hpp"
 
 #include "base/child_process.hpp"
+#include "base/text.hpp"
 #include "platform/macos/energy_command.hpp"
 #include "platform/macos/energy_parse.hpp"
-#include "base/text.hpp"
 
 namespace zelvo {
 

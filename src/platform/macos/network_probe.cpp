@@ -1,9 +1,9 @@
 #include "platform/network_probe.hpp"
 
 #include "base/child_process.hpp"
+#include "base/text.hpp"
 #include "platform/macos/network_command.hpp"
 #include "platform/macos/network_parse.hpp"
-#include "base/text.hpp"
 
 namespace zelvo {
 

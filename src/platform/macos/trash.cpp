@@ -1,6 +1,6 @@
 // The macOS Trash: the Finder moves the item, so it can be put back from the Trash.
-#include "platform/macos/trash_command.hpp"
 #include "base/paths.hpp"
+#include "platform/macos/trash_command.hpp"
 #include "platform/trash.hpp"
 
 namespace zelvo {

@@ -1,8 +1,8 @@
 // The macOS way of naming the start-up volume, from the links under a volumes folder; it reads
 // only the folder it is given, so it is tested on fixtures everywhere.
-#include "platform/listing.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "platform/listing.hpp"
 #include "platform/volume.hpp"
 
 namespace zelvo {
