@@ -9,6 +9,7 @@
 
 #include "base/fd.hpp"
 #include "disk/scan.hpp"
+#include "disk/walk_budget.hpp"
 
 namespace {
 
@@ -26,6 +27,8 @@ double ms_since(std::chrono::steady_clock::time_point t) {
 
 int main(int argc, char** argv) {
   zelvo::raise_descriptor_limit();
+  // As the application does at start.
+  zelvo::walking::start_walk_threads();
   if (argc < 2) {
     std::fprintf(stderr, "usage: scan_bench PATH [RUNS]\n");
     return 2;

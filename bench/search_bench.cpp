@@ -23,6 +23,7 @@
 
 #include "base/child_process.hpp"
 #include "disk/search.hpp"
+#include "disk/walk_budget.hpp"
 
 namespace {
 
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
               root.c_str(), index_ms, query.c_str(), runs, sysconf(_SC_NPROCESSORS_ONLN));
   if (paths < 500000) std::printf("note: fewer than 500,000 paths; build/bench/make_tree /tmp/zelvo-bench adds them\n");
 
+  // As the application does at start.
+  zelvo::walking::start_walk_threads();
   const zelvo::CandidateIndex index{db};
   if (cold) {
     const std::vector<std::string> plocate = {"plocate", "--database", db, "--ignore-case", "--basename", "--null", "--", query};

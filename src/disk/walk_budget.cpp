@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 #include <thread>
 
 #include "platform/listing.hpp"
@@ -39,6 +41,14 @@ tbb::task_arena& walk_arena() {
                                  walk_threads() + std::max(1u, std::thread::hardware_concurrency()));
   static tbb::task_arena arena(walk_threads());
   return arena;
+}
+
+void start_walk_threads() {
+  // The pool makes a thread only for work that waits to be taken: short waits, a few for each
+  // thread, ask for all of them at once.
+  walk_arena().execute([] {
+    tbb::parallel_for(0, 4 * walk_threads(), [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+  });
 }
 
 // A walk keeps folders open (which saves resolving them by path) only while the walks' kept

@@ -33,6 +33,9 @@ inline bool out_of_descriptors(int err) { return err == EMFILE || err == ENFILE;
 // same as 8. They wait in the kernel, not spinning, so a warm walk pays nothing for them.
 int walk_threads();
 tbb::task_arena& walk_arena();
+// Makes the walks' threads now rather than on the first walk or search, which would wait for them
+// (about 15 ms for 64). Blocks for about a millisecond.
+void start_walk_threads();
 
 // One walk: its threads, its share of descriptors and the first failure any of its threads met.
 class Walk {

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "bridge/runtime.hpp"
 #include "bridge/startup.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/shared_state.hpp"
+#include "disk/walk_budget.hpp"
 #include "shell/context.hpp"
 #include "shell/shell.hpp"
 
@@ -40,6 +42,8 @@ void run() {
   }
 #endif
   shell.set_command_handler(CommandHandler(command_table(), *state));
+  // Off the page's way, so the first scan or search does not wait for them to be made.
+  asio::post(Runtime::get().blocking(), [] { walking::start_walk_threads(); });
 
   std::optional<AppContext> context;
   build_on_startup_thread([&context] { context.emplace(build_context(embedded_page_files())); });
