@@ -33,35 +33,33 @@ function ranked(processes: readonly ProcessStats[], figure: (p: ProcessStats) =>
 
 const scaleOf = (values: number[]) => Math.max(1, ...values);
 
-export function busiestRows(processes: readonly ProcessStats[]): TableRow[] {
-  const top = ranked(processes, cpuOf);
-  const scale = scaleOf(top.map(cpuOf));
+/** The heaviest processes by `figure`, each row's bar its share of the heaviest. */
+function rowsBy(
+  processes: readonly ProcessStats[],
+  figure: (p: ProcessStats) => number,
+  metric: (p: ProcessStats) => string,
+  secondary: (p: ProcessStats) => string,
+): TableRow[] {
+  const top = ranked(processes, figure);
+  const scale = scaleOf(top.map(figure));
   return top.map((p) => ({
     pid: p.pid,
     name: p.name,
     killable: p.killable,
     refusal: p.refusal ?? null,
     user: p.user,
-    metric: fixed(p.cpu, 1, '%'),
-    share: cpuOf(p) / scale,
-    secondary: formatBytes(p.memory),
+    metric: metric(p),
+    share: figure(p) / scale,
+    secondary: secondary(p),
   }));
 }
 
-export function largestRows(processes: readonly ProcessStats[]): TableRow[] {
-  const top = ranked(processes, (p) => p.memory);
-  const scale = scaleOf(top.map((p) => p.memory));
-  return top.map((p) => ({
-    pid: p.pid,
-    name: p.name,
-    killable: p.killable,
-    refusal: p.refusal ?? null,
-    user: p.user,
-    metric: formatBytes(p.memory),
-    share: p.memory / scale,
-    secondary: fixed(p.cpu, 1, '%'),
-  }));
-}
+const cpuText = (p: ProcessStats) => fixed(p.cpu, 1, '%');
+const memoryText = (p: ProcessStats) => formatBytes(p.memory);
+
+export const busiestRows = (processes: readonly ProcessStats[]) => rowsBy(processes, cpuOf, cpuText, memoryText);
+
+export const largestRows = (processes: readonly ProcessStats[]) => rowsBy(processes, (p) => p.memory, memoryText, cpuText);
 
 /** A list row whose process the snapshot does not hold: nothing is known to check it against. */
 export const NOT_SAMPLED = 'Not among the processes sampled just now, so it is not offered';
