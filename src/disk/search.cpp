@@ -67,6 +67,14 @@ struct Batch {
   std::vector<std::optional<SearchHit>> hits;
 };
 
+// The reads' own arena, as wide as the walks' (on a cold disk its threads mostly wait) but apart
+// from it, so a search never queues behind the tasks of a scan that is running meanwhile.
+tbb::task_arena& read_arena() {
+  walking::walk_arena();  // sets the pool's cap, which these threads count against
+  static tbb::task_arena arena(walking::walk_threads());
+  return arena;
+}
+
 }  // namespace
 
 std::string_view trim_query(std::string_view query) {
@@ -89,9 +97,9 @@ Result<SearchResults> search_files(std::string_view query, std::string_view scop
   if (query.size() < 2) return SearchResults{};
 
   // The metadata is read while the index program still prints: on a cold cache those reads are
-  // most of the wait, and this way they overlap the program's own. Each batch is one task on the
-  // walks' arena, whose many threads keep many reads waiting on the disk at once; enqueued, so
-  // this thread never waits to join it.
+  // most of the wait, and this way they overlap the program's own. Each batch is one task on an
+  // arena of many threads, which keep many reads waiting on the disk at once; enqueued, so this
+  // thread never waits to join it.
   std::vector<std::unique_ptr<Batch>> batches;
   tbb::task_group reads;
   auto next = std::make_unique<Batch>();
@@ -99,7 +107,7 @@ Result<SearchResults> search_files(std::string_view query, std::string_view scop
     Batch* batch = next.get();
     batches.push_back(std::move(next));
     next = std::make_unique<Batch>();
-    walking::walk_arena().enqueue(reads.defer([batch] {
+    read_arena().enqueue(reads.defer([batch] {
       batch->hits.reserve(batch->paths.size());
       for (const auto& path : batch->paths) batch->hits.push_back(hit_of(path));
     }));
