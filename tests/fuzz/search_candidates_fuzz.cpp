@@ -1,10 +1,12 @@
 // The candidate reader on arbitrary program output: the first byte picks the size of the pieces
 // it arrives in, whether a scope applies and whether the output ended or was cut short; the result
-// must not depend on the pieces.
+// must not depend on the pieces, and what the reader tells as it keeps is what it answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.hpp"
 #include "platform/search_candidates.hpp"
@@ -20,13 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   whole.feed(out);
   auto a = whole.finish(ended);
 
-  zelvo::CandidateReader pieces(scope);
+  std::vector<std::string> told;
+  zelvo::CandidateReader pieces(scope, [&](std::string_view p) { told.emplace_back(p); });
   for (std::size_t i = 0; i < out.size(); i += piece) {
     if (!pieces.feed(out.substr(i, piece))) break;
   }
   auto b = pieces.finish(ended);
 
-  if (a.paths != b.paths || a.truncated != b.truncated) std::abort();
+  if (a.paths != b.paths || a.truncated != b.truncated || told != b.paths) std::abort();
   if (a.paths.size() > zelvo::kCandidateCap || a.truncated != (a.paths.size() == zelvo::kCandidateCap)) std::abort();
   for (const auto& p : a.paths) {
     if (p.empty() || p.find('\0') != std::string::npos || !zelvo::is_valid_utf8(p)) std::abort();
