@@ -89,13 +89,30 @@ std::string parse_cpu_brand(std::string_view cpuinfo_text) {
   return {};
 }
 
+namespace {
+
+// A value as the shell reads the file: inside a matching pair of quotes, and inside double ones a
+// backslash keeps the next $ " \ or ` literal. Without a matching pair the value is as written.
+std::string unquoted(std::string_view value) {
+  if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') || value.back() != value.front()) {
+    return std::string(value);
+  }
+  const char quote = value.front();
+  value = value.substr(1, value.size() - 2);
+  if (quote == '\'') return std::string(value);
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && std::string_view("$\"\\`").find(value[i + 1]) != std::string_view::npos) ++i;
+    out += value[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string parse_os_release_name(std::string_view text) {
   for (std::string_view line : lines(text)) {
-    if (line.starts_with("PRETTY_NAME=")) {
-      auto value = line.substr(12);
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
-      return std::string(value);
-    }
+    if (line.starts_with("PRETTY_NAME=")) return unquoted(line.substr(12));
   }
   return {};
 }

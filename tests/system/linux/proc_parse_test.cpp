@@ -124,6 +124,11 @@ TEST(ProcParse, OsReleasePrettyNameWithoutItsQuotes) {
       {"PRETTY_NAME=\"\"\n", ""},
       {"PRETTY_NAME=\n", ""},
       {"PRETTY_NAME=\"\n", "\""},  // a lone quote is not stripped past its end
+      // Quotes only as a matching pair, and escapes inside double ones, as the shell reads them.
+      {"PRETTY_NAME=\"Ubuntu\n", "\"Ubuntu"},
+      {"PRETTY_NAME=\"Mixed'\n", "\"Mixed'"},
+      {"PRETTY_NAME=\"Say \\\"hi\\\" for \\$5 \\\\ \\n\"\n", "Say \"hi\" for $5 \\ \\n"},
+      {"PRETTY_NAME='kept \\\" as is'\n", "kept \\\" as is"},
       {"PRETTY_NAME_X=\"Not it\"\nPRETTY_NAME=\"It\"\n", "It"},
       {"#PRETTY_NAME=\"Not it\"\nPRETTY_NAME=\"It\"\n", "It"},
       {"PRETTY_NAME=\"First\"\nPRETTY_NAME=\"Second\"\n", "First"},
