@@ -99,56 +99,48 @@ void Process::stop() {
 }
 
 int free_port() {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
+  // Below the range the system hands out for outgoing connections and for port 0 (32768 and up
+  // here), at random: a port asked of the system is free now but is as likely as any other to be
+  // handed to another test's connection before the program here binds it.
+  static std::mt19937 pick{std::random_device{}()};
+  std::uniform_int_distribution<int> ports(20000, 32000);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int port = ports(pick);
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    if (free) return port;
+  }
+  throw std::runtime_error("no free port");
 }
 
 XServer::XServer(const std::string& log) {
-  // A display number of its own, at random among many, not the lowest free one: a client connects
-  // to a display's abstract socket first, and a server of another test that has just ended may
-  // still hold that socket for a moment after it gave up the file one, so the lowest free number,
-  // which is often one just given up, could send this server's first clients to the dying one.
-  std::random_device seed;
-  std::mt19937 pick(seed());
-  std::uniform_int_distribution<int> numbers(1000, 30000);
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    const int number = numbers(pick);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    process_.emplace(Spawn{{"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                            "1400x900x24", "-nolisten", "tcp"},
-                           {},
-                           log,
-                           fds[1]});
-    ::close(fds[1]);
-    // The number comes back once the server listens; the pipe ends without it when it could not.
-    std::string got;
-    pollfd p{fds[0], POLLIN, 0};
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-      if (::poll(&p, 1, 200) > 0) {
-        char buf[32];
-        ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-      }
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  process_.emplace(Spawn{{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x900x24", "-nolisten",
+                          "tcp"},
+                         {},
+                         log,
+                         fds[1]});
+  ::close(fds[1]);
+  std::string got;
+  pollfd p{fds[0], POLLIN, 0};
+  auto end = std::chrono::steady_clock::now() + 20s;
+  while (got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (::poll(&p, 1, 200) > 0) {
+      char buf[32];
+      ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
     }
-    ::close(fds[0]);
-    if (got.find('\n') != std::string::npos) {
-      number_ = std::stoi(got);
-      return;
-    }
-    process_.reset();  // that number was taken: another one
   }
-  throw std::runtime_error("Xvfb did not report its display");
+  ::close(fds[0]);
+  if (got.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not report its display");
+  number_ = std::stoi(got);
 }
 
 namespace {

@@ -47,7 +47,7 @@ class Process {
 // A free TCP port on the loopback interface.
 int free_port();
 
-// Xvfb on a display number of its own, picked at random.
+// Xvfb on a display number it picks itself.
 class XServer {
  public:
   explicit XServer(const std::string& log);
