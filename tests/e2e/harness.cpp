@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -592,22 +593,39 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
     wm.emplace(Spawn{{"openbox", "--sm-disable"}, {{"DISPLAY", x->display()}, {"HOME", runtime.path()}}, log_prefix + "-wm.log"});
     std::this_thread::sleep_for(1s);
   }
-  int inspector = free_port();
-  Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
-                  desktop_environment(x->display(), home), log_prefix + "-app.log"};
-  app_spawn.env["XDG_RUNTIME_DIR"] = runtime.path();
-  app_spawn.env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
-  app_spawn.env["ZELVO_TEST_DIALOG_ANSWERS"] = dialog_answers;
-  for (const auto& [name, value] : env) app_spawn.env[name] = value;
-  app.emplace(app_spawn);
-  int port = free_port();
-  // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves the
-  // group and outlives the test.
-  driver.emplace(Spawn{{"dbus-run-session", "--", "WebKitWebDriver", "--port=" + std::to_string(port),
-                        "--target=127.0.0.1:" + std::to_string(inspector)},
-                       {{"DISPLAY", x->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
-                       log_prefix + "-driver.log"});
-  wd.emplace(port, 40s);
+  const std::string app_log = log_prefix + "-app.log";
+  for (int attempt = 1;; ++attempt) {
+    // The port is free when picked, but another test may bind it before the application does.
+    const auto lost_port = [&] {
+      std::ifstream in(app_log);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      return text.find("Failed to start remote inspector server") != std::string::npos;
+    };
+    int inspector = free_port();
+    Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
+                    desktop_environment(x->display(), home), app_log};
+    app_spawn.env["XDG_RUNTIME_DIR"] = runtime.path();
+    app_spawn.env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+    app_spawn.env["ZELVO_TEST_DIALOG_ANSWERS"] = dialog_answers;
+    for (const auto& [name, value] : env) app_spawn.env[name] = value;
+    app.emplace(app_spawn);
+    int port = free_port();
+    // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves the
+    // group and outlives the test.
+    driver.emplace(Spawn{{"dbus-run-session", "--", "WebKitWebDriver", "--port=" + std::to_string(port),
+                          "--target=127.0.0.1:" + std::to_string(inspector)},
+                         {{"DISPLAY", x->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
+                         log_prefix + "-driver.log"});
+    try {
+      wd.emplace(port, 40s);
+      return;
+    } catch (const std::exception&) {
+      if (attempt == 3 || !lost_port()) throw;
+      driver.reset();
+      app.reset();
+      std::filesystem::remove(app_log);
+    }
+  }
 }
 
 }  // namespace zelvo::e2e
