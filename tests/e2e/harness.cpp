@@ -594,13 +594,13 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
     std::this_thread::sleep_for(1s);
   }
   const std::string app_log = log_prefix + "-app.log";
+  // The port is free when picked, but another test may bind it before the application does.
+  const auto lost_port = [&] {
+    std::ifstream in(app_log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find("Failed to start remote inspector server") != std::string::npos;
+  };
   for (int attempt = 1;; ++attempt) {
-    // The port is free when picked, but another test may bind it before the application does.
-    const auto lost_port = [&] {
-      std::ifstream in(app_log);
-      const std::string text((std::istreambuf_iterator<char>(in)), {});
-      return text.find("Failed to start remote inspector server") != std::string::npos;
-    };
     int inspector = free_port();
     Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
                     desktop_environment(x->display(), home), app_log};
