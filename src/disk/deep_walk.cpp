@@ -98,9 +98,12 @@ DirTotals deep_totals(const Folder& root, Walk& walk) {
     if (!next) {
       // Replaced by something that is not a folder since the listing: count it as what it is now.
       struct stat st;
-      if (errno != ENOENT && !out_of_descriptors(errno) && ::fstatat(cur.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          !S_ISDIR(st.st_mode)) {
-        add_file(child, st);
+      if (errno != ENOENT && !out_of_descriptors(errno) && ::fstatat(cur.get(), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+          add_file(child, st);
+        } else {
+          walk.note_unreadable([] { return std::string(); });  // counted; this deep, not named
+        }
       }
       continue;
     }

@@ -25,7 +25,7 @@ Result<ScanResult> scan_directory(const std::string& path) {
   if (!tree) return Error{"Failed to scan: " + path};
   // Short totals would pass for the folder's: the scan fails with the cause instead.
   if (tree->failure != WalkFailure::kNone) return Error{"Failed to scan: " + path + ": " + std::string(failure_text(tree->failure))};
-  ScanResult result{std::move(tree->node), category_stats(tree->cats), 0};
+  ScanResult result{std::move(tree->node), category_stats(tree->cats), 0, std::move(tree->unreadable)};
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   result.elapsed_ms = static_cast<std::uint64_t>(ns.count()) / 1000000;
   return result;
@@ -40,6 +40,7 @@ void to_json(Json& j, const Node& node) {
   j["file_count"] = node.file_count;
   j["category"] = node.category;
   if (!node.children.empty()) j["children"] = node.children;
+  if (node.unreadable) j["unreadable"] = true;
 }
 
 void to_json(Json& j, const CategoryStat& stat) {
@@ -54,6 +55,9 @@ void to_json(Json& j, const ScanResult& result) {
   j["tree"] = result.tree;
   j["categories"] = result.categories;
   j["elapsed_ms"] = result.elapsed_ms;
+  if (result.unreadable.count > 0) {
+    j["unreadable"] = {{"count", result.unreadable.count}, {"paths", result.unreadable.named}};
+  }
 }
 
 namespace {
@@ -71,6 +75,7 @@ void write_node(JsonWriter& w, const Node& node) {
     for (const Node& child : node.children) write_node(w, child);
     w.end_array();
   }
+  if (node.unreadable) w.key("unreadable").boolean(true);
   w.end_object();
 }
 
@@ -91,7 +96,13 @@ std::string json_text_of(const ScanResult& result) {
   for (const CategoryStat& c : result.categories) {
     w.begin_object().key("key").string(c.key).key("bytes").number(c.bytes).key("count").number(c.count).end_object();
   }
-  w.end_array().key("elapsed_ms").number(result.elapsed_ms).end_object();
+  w.end_array().key("elapsed_ms").number(result.elapsed_ms);
+  if (result.unreadable.count > 0) {
+    w.key("unreadable").begin_object().key("count").number(result.unreadable.count).key("paths").begin_array();
+    for (const std::string& path : result.unreadable.named) w.string(path);
+    w.end_array().end_object();
+  }
+  w.end_object();
   return out;
 }
 

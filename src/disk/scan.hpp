@@ -24,6 +24,9 @@ struct ScanResult {
   Node tree;
   std::vector<CategoryStat> categories;  // always eight, in index order
   std::uint64_t elapsed_ms = 0;          // the walk alone, not the writing of the answer
+  // Folders the walk could not read whole; written as "unreadable" ({count, paths}) only when
+  // there are any.
+  Unreadable unreadable{};
 };
 
 // Walks `path` afresh; errors are "Path does not exist: " or "Failed to scan: " + the path as given,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "base/paths.hpp"
@@ -24,19 +25,23 @@ using namespace walking;
 constexpr unsigned kParallelLevels = 48;
 
 // Totals of everything below a folder, `level` folders below the walk's root.
-DirTotals totals_in(const Folder& dir, const ShortPath& here, unsigned level, Walk& walk) {
+DirTotals totals_in(const Folder& dir, const ShortPath& here, const Trail& trail, unsigned level, Walk& walk) {
   Listing ls;
   std::vector<DirTotals> parts;
   const auto prepare = [&](std::size_t units) { parts.resize(units); };
-  walk_entries(dir, here, walk, ls, prepare, [&](std::size_t u, std::size_t, std::string_view name,
-                                                 const ShortPath& there, const Probe& p) {
+  const bool whole = walk_entries(dir, here, walk, ls, prepare, [&](std::size_t u, std::size_t, std::string_view name,
+                                                                    const ShortPath& there, const Probe& p) {
     DirTotals& acc = parts[u];
     if (p.kind == Probe::kFile) {
       acc.add_file(category_of(name), p.size);
     } else if (p.kind == Probe::kFolder) {
-      acc += level + 1 < kParallelLevels ? totals_in(p.folder, there, level + 1, walk) : deep_totals(p.folder, walk);
+      const Trail below{&trail, name};
+      acc += level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
+    } else if (p.kind == Probe::kUnlistable) {
+      walk.note_unreadable([&] { return Trail{&trail, name}.text(); });
     }
   });
+  if (!whole) walk.note_unreadable([&] { return trail.text(); });
   DirTotals sum;
   for (const auto& part : parts) sum += part;
   return sum;
@@ -68,8 +73,8 @@ Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortP
   Listing ls;
   std::vector<Slot> slots;
   const auto prepare = [&](std::size_t) { slots.resize(ls.size()); };
-  walk_entries(dir, here, walk, ls, prepare, [&](std::size_t, std::size_t i, std::string_view entry,
-                                                 const ShortPath& there, const Probe& p) {
+  const bool whole = walk_entries(dir, here, walk, ls, prepare, [&](std::size_t, std::size_t i, std::string_view entry,
+                                                                    const ShortPath& there, const Probe& p) {
     Slot& s = slots[i];
     if (p.kind == Probe::kFile) {
       s.kind = Slot::kFile;
@@ -81,10 +86,13 @@ Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortP
     std::string child_name = lossy_utf8(entry);
     std::string child_path = join_path(path, child_name);
     if (p.kind == Probe::kUnlistable) {
+      walk.note_unreadable([&] { return child_path; });
       s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), {}), {}});
+      s.folder->node.unreadable = true;
     } else if (depth == 1) {
+      const Trail below{nullptr, child_path};
       const DirTotals t =
-          level + 1 < kParallelLevels ? totals_in(p.folder, there, level + 1, walk) : deep_totals(p.folder, walk);
+          level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
       s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
     } else {
       s.folder = std::make_unique<Tree>(
@@ -99,6 +107,10 @@ Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortP
   node.name = std::move(name);
   node.path = std::move(path);
   node.is_dir = true;
+  if (!whole) {
+    node.unreadable = true;
+    walk.note_unreadable([&] { return node.path; });
+  }
   std::vector<std::uint32_t> kept;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const Slot& s = slots[i];
@@ -112,7 +124,9 @@ Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortP
       continue;
     }
     node.size += s.size;
-    if (s.size >= kMinChildSize) kept.push_back(static_cast<std::uint32_t>(i));
+    if (s.size >= kMinChildSize || (s.kind == Slot::kFolder && s.folder->node.unreadable)) {
+      kept.push_back(static_cast<std::uint32_t>(i));
+    }
   }
   node.category = dominant_category(out.cats);
 
@@ -183,10 +197,20 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   Walk walk;
   // A walk's root is opened whatever the budget says: every walk needs its own.
   const Folder root = Folder::opened(WalkFd::needed(AT_FDCWD, raw.c_str(), walk));
-  if (!root.own) return Tree{summary_node(std::move(name), std::move(path_text), {}), {}, walk.failure()};
+  if (!root.own) {
+    const int err = errno;
+    Tree tree{summary_node(std::move(name), std::move(path_text), {}), {}, walk.failure()};
+    if (err != ENOENT) {
+      tree.node.unreadable = true;
+      walk.note_unreadable([&] { return tree.node.path; });
+    }
+    tree.unreadable = walk.unreadable();
+    return tree;
+  }
   Tree tree = walk_isolated(walk,
       [&] { return tree_in(root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
   tree.failure = walk.failure();
+  tree.unreadable = walk.unreadable();
   return tree;
 }
 
@@ -207,7 +231,8 @@ DirTotals totals_of_entry(int base, const char* rel, std::string_view path) {
   Walk walk;
   const Folder root = Folder::opened(WalkFd::needed(base, rel, walk));
   if (!root.own) return DirTotals{0, 0, {}, walk.failure()};
-  DirTotals totals = walk_isolated(walk, [&] { return totals_in(root, ShortPath::of(path), 0, walk); });
+  const Trail trail{nullptr, path};
+  DirTotals totals = walk_isolated(walk, [&] { return totals_in(root, ShortPath::of(path), trail, 0, walk); });
   totals.failure = walk.failure();
   return totals;
 }

@@ -24,6 +24,10 @@ struct Node {
   std::uint64_t file_count = 0;
   std::uint64_t category = kOtherCategory;
   std::vector<Node> children;  // largest first, pruned; empty for leaves and summarised folders
+  // A folder this user could not read whole (not listed, or its entries' metadata withheld):
+  // what it holds is not counted. Kept among its parent's children whatever its size, so the
+  // page can say so where the folder would be.
+  bool unreadable = false;
 };
 
 // Why a walk could not finish. Its totals are then short of what is there and must not be shown
@@ -37,12 +41,22 @@ enum class WalkFailure : unsigned char {
 // The text a failed scan ends with ("too many open files").
 std::string_view failure_text(WalkFailure failure);
 
+// Folders a walk could not read whole, the root among them: how many, and the paths (as text) of
+// at most kNamedUnreadable of them, in path order. Which ones are named when there are more is
+// whichever the walk met first.
+inline constexpr std::size_t kNamedUnreadable = 10;
+struct Unreadable {
+  std::uint64_t count = 0;
+  std::vector<std::string> named;
+};
+
 // build_tree's result: the node and the category totals of everything below it, pruned entries
 // included.
 struct Tree {
   Node node;
   Cats cats;
   WalkFailure failure = WalkFailure::kNone;
+  Unreadable unreadable{};  // of the whole walk, below the depth limit too; set on the root only
 };
 
 // dir_totals' result: allocated bytes, file count (folders count 0) and category totals.

@@ -66,6 +66,16 @@ Walk::Walk() {
   budget_ = std::max(0L, room / 2 - kPerThread * threads_);
 }
 
+Unreadable Walk::unreadable() const {
+  Unreadable out;
+  out.count = unreadable_.load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < std::min<std::uint64_t>(out.count, kNamedUnreadable); ++i) {
+    if (!named_[i].empty()) out.named.push_back(named_[i]);
+  }
+  std::sort(out.named.begin(), out.named.end());
+  return out;
+}
+
 void WalkFd::reset() {
   if (fd_ < 0) return;
   ::close(std::exchange(fd_, -1));

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <tbb/task_arena.h>
 #include <utility>
 
@@ -52,10 +55,24 @@ class Walk {
     failure_.compare_exchange_strong(none, err == ENFILE ? WalkFailure::kSystemDescriptors : WalkFailure::kDescriptors);
   }
 
+  // A folder this user may not read whole. `path()` gives its text, asked only for the first
+  // few; the rest are counted. Lock-free: each named slot is written by the one thread that
+  // claimed it, and read only once the walk is over.
+  template <class PathText>
+  void note_unreadable(PathText&& path) {
+    if (failed()) return;  // the walk's own failure is the answer then
+    const std::uint64_t i = unreadable_.fetch_add(1, std::memory_order_relaxed);
+    if (i < kNamedUnreadable) named_[i] = path();
+  }
+  // Once the walk is over: how many, and the named ones in path order.
+  Unreadable unreadable() const;
+
  private:
   int threads_ = 1;
   long budget_ = 0;
   std::atomic<WalkFailure> failure_{WalkFailure::kNone};
+  std::atomic<std::uint64_t> unreadable_{0};
+  std::array<std::string, kNamedUnreadable> named_;
 };
 
 // A descriptor a walk holds, counted while it lives; `kept` ones also against the budget.

@@ -1,8 +1,11 @@
 #include "disk/walk_plan.hpp"
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/paths.hpp"
+#include "base/text.hpp"
 #include "platform/skip_list.hpp"
 
 namespace zelvo::walking {
@@ -44,13 +47,23 @@ Probe by_path(const Folder& dir, const char* path, Walk& walk) {
 
 }  // namespace
 
-void list_folder(const Folder& f, Listing& out, Walk& walk) {
+bool list_folder(const Folder& f, Listing& out, Walk& walk) {
   if (f.prefix.empty()) {
     read_listing(f.base, out);
-    return;
+    return true;
   }
   const WalkFd fd = WalkFd::needed(f.base, f.prefix.c_str(), walk);
-  if (fd) read_listing(fd.get(), out);
+  if (!fd) return false;
+  read_listing(fd.get(), out);
+  return true;
+}
+
+std::string Trail::text() const {
+  std::vector<std::string_view> names;
+  for (const Trail* t = this; t; t = t->up) names.push_back(t->name);
+  std::string out(names.back());
+  for (auto it = names.rbegin() + 1; it != names.rend(); ++it) out = join_path(out, *it);
+  return lossy_utf8(out);
 }
 
 ShortPath ShortPath::of(std::string_view path) {
@@ -81,7 +94,10 @@ Probe probe(const Folder& dir, const char* name, unsigned char type, Walk& walk)
     if (opened == Opened::kGone) return {};
   }
   struct stat st;
-  if (::fstatat(dir.base, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (::fstatat(dir.base, path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    p.denied = errno != ENOENT;
+    return p;
+  }
   if (!S_ISDIR(st.st_mode)) {
     p.kind = Probe::kFile;
     p.size = allocated(st);

@@ -4,6 +4,7 @@
 // over the walk's threads.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,7 +50,18 @@ struct Folder {
   const char* self() const { return prefix.empty() ? "." : prefix.c_str(); }
 };
 
-void list_folder(const Folder& f, Listing& out, Walk& walk);
+// False when the folder could not be opened for listing.
+bool list_folder(const Folder& f, Listing& out, Walk& walk);
+
+// Where a folder lies, for naming it when it cannot be read: its name under the folder above, up
+// to the walk's root, whose name is its whole path. Lives on the stack as the walk goes down, so
+// no path is joined unless a folder has to be named.
+struct Trail {
+  const Trail* up = nullptr;
+  std::string_view name;
+
+  std::string text() const;
+};
 
 // The path of a folder while it is short enough that it or its children could be in the skip
 // list; longer paths are never compared.
@@ -67,6 +79,7 @@ struct Probe {
   enum Kind { kAbsent, kFile, kFolder, kUnlistable } kind = kAbsent;
   std::uint64_t size = 0;  // kFile
   Folder folder;           // kFolder
+  bool denied = false;     // kAbsent: there, but its metadata could not be read
 };
 
 // A folder the listing reports as such is opened, not stat'ed: opening tells a vanished entry from
@@ -115,18 +128,27 @@ struct Plan {
 
 // Lists a folder into `ls`, calls prepare(units of parallel work), then probes the entries in
 // parallel, skipped ones left out: f(unit, entry index, name, the entry's short path, probe).
+// False when the folder could not be read whole: not listed, or entries whose metadata it keeps
+// from this user (listing without search permission). Those entries are left out.
 template <class Prepare, class F>
-void walk_entries(const Folder& dir, const ShortPath& here, Walk& walk, Listing& ls, Prepare&& prepare, F&& f) {
-  list_folder(dir, ls, walk);
+bool walk_entries(const Folder& dir, const ShortPath& here, Walk& walk, Listing& ls, Prepare&& prepare, F&& f) {
+  const bool listed = list_folder(dir, ls, walk);
   const Plan plan(ls);
   prepare(plan.units());
+  std::atomic<bool> denied{false};
   plan.run([&](std::size_t u, std::size_t i) {
     if (walk.failed()) return;  // its totals are no answer anyway: give the descriptors back
     const std::string_view name = ls.name(i);
     const ShortPath there = here.child(name);
     if (there.skipped()) return;
-    f(u, i, name, there, probe(dir, ls.c_name(i), ls.entries[i].type, walk));
+    Probe p = probe(dir, ls.c_name(i), ls.entries[i].type, walk);
+    if (p.denied) {
+      denied.store(true, std::memory_order_relaxed);
+      return;
+    }
+    f(u, i, name, there, std::move(p));
   });
+  return listed && !denied.load(std::memory_order_relaxed);
 }
 
 }  // namespace zelvo::walking

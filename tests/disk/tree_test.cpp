@@ -286,6 +286,16 @@ const bool kWalkChild = [] {
   std::_Exit(0);
 }();
 
+// The scan of the variable's path, as the command answers it, in both JSON writers' words.
+const bool kScanChild = [] {
+  const char* path = std::getenv("ZELVO_TEST_SCAN_AS_CHILD");
+  if (!path) return false;
+  auto scan = scan_directory(path);
+  std::string out = scan ? json_text_of(*scan) + "\n" + json_text(Json(*scan)) + "\n" : "error " + scan.error() + "\n";
+  (void)::write(1, out.data(), out.size());
+  std::_Exit(0);
+}();
+
 void make_forest(int dirfd, unsigned depth, unsigned chain);
 
 // A walk under a lowered descriptor limit, in a child so this binary's own limit stays as it is:
@@ -501,16 +511,118 @@ TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
 
   const std::string locked = "{\"name\":\"locked\",\"path\":\"" + root + "/locked\",\"size\":0,\"is_dir\":true,"
-                             "\"file_count\":0,\"category\":7}";
+                             "\"file_count\":0,\"category\":7,\"unreadable\":true}";
   EXPECT_EQ(got.substr(0, got.find('\n')), std::to_string(kept) + " 1");
   EXPECT_NE(got.find("\"size\":" + std::to_string(kept) + ",\"is_dir\":true,\"file_count\":1,\"category\":3"),
             std::string::npos)
       << got;
-  EXPECT_EQ(got.substr(0, got.rfind('\n')).find(locked), std::string::npos)
-      << "an empty folder is pruned like any small entry";
+  // Counted as empty, but kept among the children whatever its size, marked, so the page can say so.
+  EXPECT_NE(got.substr(0, got.rfind('\n')).find(locked), std::string::npos) << got;
   EXPECT_NE(got.find(" 0 0 0 1 0 0 0 0\n"), std::string::npos) << got;
   // As the root of a walk: an empty folder node, not a failure.
   EXPECT_EQ(got.substr(got.rfind('\n') + 1), locked);
+}
+
+// Root reads everything: the fixture is handed to nobody, who then walks it.
+ChildRun scan_as_nobody(const TempDir& t, const std::string& path) {
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(
+             t.path(), std::filesystem::directory_options::skip_permission_denied)) {
+      (void)::lchown(e.path().c_str(), 65534, 65534);
+    }
+    (void)::chown(t.path().c_str(), 65534, 65534);
+  }
+  return rerun_self("ZELVO_TEST_SCAN_AS_CHILD", path, [root_user] {
+    return !root_user || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+  });
+}
+
+TEST(ScanDirectory, FoldersThatCannotBeReadAreCountedNamedAndMarked) {
+  TempDir t;
+  const std::string root = t.mkdir("scan");
+  const auto kept = sized_file(root + "/kept.pdf", 100000);
+  // Each way a folder keeps its content from its reader, at each kind of place in the walk: a
+  // child with children, one inside a folder that is read, one below the depth limit (summed,
+  // not built), and one nested deeper than the parallel walk goes.
+  sized_file(t.mkdir("scan/locked") + "/hidden.mp4", 1 << 20);
+  sized_file(t.mkdir("scan/open/sub/locked2") + "/x.mp4", 1 << 20);
+  const auto inside = sized_file(root + "/open/sub/seen.pdf", 200000);
+  sized_file(t.mkdir("scan/listonly") + "/y.mp4", 1 << 20);
+  sized_file(t.mkdir("scan/a/b/c/d/e/f/g/deeplocked") + "/z.mp4", 1 << 20);
+  std::string chain = root + "/chain";
+  for (int i = 0; i < 60; ++i) chain += "/l";
+  std::filesystem::create_directories(chain + "/chainlocked");
+  sized_file(chain + "/chainlocked/w.mp4", 1 << 20);
+  for (const char* locked : {"locked", "open/sub/locked2", "a/b/c/d/e/f/g/deeplocked"}) ::chmod((root + "/" + locked).c_str(), 0);
+  ::chmod((chain + "/chainlocked").c_str(), 0);
+  ::chmod((root + "/listonly").c_str(), 0444);  // names listed, their metadata withheld
+
+  const ChildRun run = scan_as_nobody(t, root);
+  for (const char* locked : {"locked", "open/sub/locked2", "a/b/c/d/e/f/g/deeplocked"}) ::chmod((root + "/" + locked).c_str(), 0755);
+  ::chmod((chain + "/chainlocked").c_str(), 0755);
+  ::chmod((root + "/listonly").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  const auto nl = run.out.find('\n');
+  ASSERT_NE(nl, std::string::npos) << run.out;
+  const Json scan = Json::parse(run.out.substr(0, nl));
+  // The two writers agree.
+  EXPECT_EQ(scan, Json::parse(run.out.substr(nl + 1))) << run.out;
+
+  // The totals leave out all that could not be read.
+  EXPECT_EQ(scan["tree"]["size"], kept + inside);
+  EXPECT_EQ(scan["tree"]["file_count"], 2u);
+  // Every one counted; all but the one too deep to name, named, in path order.
+  EXPECT_EQ(scan["unreadable"]["count"], 5u) << scan["unreadable"];
+  EXPECT_EQ(scan["unreadable"]["paths"], Json({root + "/a/b/c/d/e/f/g/deeplocked", root + "/listonly", root + "/locked",
+                                               root + "/open/sub/locked2"}));
+  EXPECT_FALSE(scan["tree"].contains("unreadable"));
+
+  // Marked where they are in the tree, kept although empty; readable folders are not marked.
+  auto child = [](const Json& node, const std::string& name) {
+    for (const auto& c : node["children"]) {
+      if (c["name"] == name) return c;
+    }
+    return Json();
+  };
+  for (const char* name : {"locked", "listonly"}) {
+    const Json c = child(scan["tree"], name);
+    ASSERT_TRUE(c.is_object()) << name << " " << scan["tree"];
+    EXPECT_EQ(c["unreadable"], true) << c;
+    EXPECT_EQ(c["size"], 0u) << c;
+    EXPECT_FALSE(c.contains("children")) << c;
+  }
+  const Json sub = child(child(scan["tree"], "open"), "sub");
+  EXPECT_FALSE(sub.contains("unreadable")) << sub;
+  EXPECT_EQ(child(sub, "locked2")["unreadable"], true) << sub;
+  EXPECT_FALSE(child(scan["tree"], "open").contains("unreadable"));
+}
+
+TEST(ScanDirectory, ARootThatCannotBeReadIsMarkedAndCountedAlone) {
+  TempDir t;
+  const std::string root = t.mkdir("scan");
+  sized_file(t.mkdir("scan/inner") + "/hidden.mp4", 1 << 20);
+  ::chmod(root.c_str(), 0);
+  const ChildRun run = scan_as_nobody(t, root);
+  ::chmod(root.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  const Json scan = Json::parse(run.out.substr(0, run.out.find('\n')));
+  EXPECT_EQ(scan["tree"]["unreadable"], true) << scan;
+  EXPECT_EQ(scan["tree"]["size"], 0u);
+  EXPECT_FALSE(scan["tree"].contains("children"));
+  EXPECT_EQ(scan["unreadable"], Json({{"count", 1}, {"paths", {root}}}));
+}
+
+TEST(ScanDirectory, NothingUnreadableAddsNoKey) {
+  TempDir t;
+  sized_file(t.mkdir("scan/open") + "/a.mp4", 1 << 20);
+  auto scan = scan_directory(t / "scan");
+  ASSERT_TRUE(scan);
+  EXPECT_EQ(scan->unreadable.count, 0u);
+  const Json j = Json::parse(json_text_of(*scan));
+  EXPECT_FALSE(j.contains("unreadable"));
+  EXPECT_FALSE(j["tree"]["children"][0].contains("unreadable"));
+  EXPECT_EQ(Json(*scan), j);
 }
 
 #ifndef __APPLE__
