@@ -133,6 +133,9 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   const std::string uri = "file://" + home + "/Videos/clip.mkv\n";
   for (int i = 0; i < 200 && read_all(shown_) != uri; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(read_all(shown_), uri);
+  // Nothing is shown for what is not there, and the answer says so.
+  EXPECT_EQ(call_in_page(wd(), "reveal_in_finder", {{"path", home + "/no-such-item"}})["text"],
+            "Path does not exist: " + home + "/no-such-item");
 
   // Disk analysis.
   Json scan = value("scan_directory", {{"path", home}});

@@ -1,9 +1,10 @@
-// The Linux desktop: no full-disk-access permission exists, and the file manager is asked over
-// D-Bus to show an item.
+// The Linux desktop: no full-disk-access permission exists; an item is shown by the file manager
+// over D-Bus when one is there, else its folder is opened with the desktop's handler for folders.
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <cerrno>
 
 #include "platform/desktop.hpp"
 #include "base/paths.hpp"
@@ -11,56 +12,76 @@
 namespace zelvo::desktop {
 namespace {
 
-struct Reveal {
-  GFile* item;
-};
+constexpr const char* kFileManager = "org.freedesktop.FileManager1";
+// The bus answers its own questions at once; this only bounds a bus that hangs.
+constexpr int kBusTimeoutMs = 1000;
 
-void finish(Reveal* r) {
-  g_object_unref(r->item);
-  delete r;
-}
-
-// No file manager answered: open the folder that holds the item instead.
-void open_parent(Reveal* r) {
-  GFile* parent = g_file_get_parent(r->item);
-  GFile* target = parent ? parent : G_FILE(g_object_ref(r->item));
-  char* uri = g_file_get_uri(target);
-  g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
-  g_free(uri);
+// Opens the folder that holds `item` (the item itself when it has none) with the default
+// application for folders.
+Result<Done> open_containing_folder(GFile* item) {
+  GFile* parent = g_file_get_parent(item);
+  GFile* target = parent ? parent : G_FILE(g_object_ref(item));
+  char* where = g_file_get_path(target);
+  const std::string folder = where ? where : "/";
+  g_free(where);
+  GAppInfo* app = g_app_info_get_default_for_type("inode/directory", FALSE);
+  if (!app) {
+    g_object_unref(target);
+    return Error{"No application is set to open folders, so " + folder + " cannot be shown"};
+  }
+  GList files{target, nullptr, nullptr};
+  GError* error = nullptr;
+  const bool launched = g_app_info_launch(app, &files, nullptr, &error);
+  g_object_unref(app);
   g_object_unref(target);
-  finish(r);
+  if (launched) return Done{};
+  std::string text = "Could not open " + folder + ": " + (error ? error->message : "unknown error");
+  g_clear_error(&error);
+  return Error{std::move(text)};
 }
 
+bool bus_says(GDBusConnection* bus, const char* method, GVariant* args, const char* reply_type, GVariant** reply) {
+  GError* error = nullptr;
+  *reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                       method, args, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs,
+                                       nullptr, &error);
+  g_clear_error(&error);
+  return *reply != nullptr;
+}
+
+// A file manager runs on the bus, or the bus starts one when asked.
+bool file_manager_on(GDBusConnection* bus) {
+  GVariant* reply = nullptr;
+  if (bus_says(bus, "NameHasOwner", g_variant_new("(s)", kFileManager), "(b)", &reply)) {
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    if (owned) return true;
+  }
+  if (!bus_says(bus, "ListActivatableNames", nullptr, "(as)", &reply)) return false;
+  GVariantIter* names = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  bool found = false;
+  const char* name = nullptr;
+  while (!found && g_variant_iter_next(names, "&s", &name)) found = g_strcmp0(name, kFileManager) == 0;
+  g_variant_iter_free(names);
+  g_variant_unref(reply);
+  return found;
+}
+
+// The file manager was there but did not show the item: its folder is the next best thing. The
+// page has had its answer already.
 void on_shown(GObject* source, GAsyncResult* res, gpointer data) {
-  auto* r = static_cast<Reveal*>(data);
+  auto* item = static_cast<GFile*>(data);
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
   if (reply) {
     g_variant_unref(reply);
-    finish(r);
-    return;
+  } else {
+    g_clear_error(&error);
+    (void)open_containing_folder(item);
   }
-  g_error_free(error);
-  open_parent(r);
-}
-
-void on_bus(GObject*, GAsyncResult* res, gpointer data) {
-  auto* r = static_cast<Reveal*>(data);
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(res, &error);
-  if (!bus) {
-    g_error_free(error);
-    open_parent(r);
-    return;
-  }
-  char* uri = g_file_get_uri(r->item);
-  const char* uris[] = {uri, nullptr};
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems",
-                         g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-                         nullptr, on_shown, r);
-  g_free(uri);
-  g_object_unref(bus);
+  g_object_unref(item);
 }
 
 }  // namespace
@@ -73,11 +94,31 @@ bool has_full_disk_access() { return true; }
 
 Result<Done> open_full_disk_access_settings() { return Done{}; }
 
-// Answers at once; the bus and the file manager answer later on this thread's main context.
+// Answers at once: whether the item is there and what will show it are known now; the file
+// manager's own answer comes later on this thread's main context.
 Result<Done> reveal_item(const std::string& path) {
-  auto* r = new Reveal{g_file_new_for_path(path.c_str())};
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, r);
-  return Done{};
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    return Error{"Path does not exist: " + path};
+  }
+  GFile* item = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  g_clear_error(&error);
+  if (bus && file_manager_on(bus)) {
+    char* uri = g_file_get_uri(item);
+    const char* uris[] = {uri, nullptr};
+    g_dbus_connection_call(bus, kFileManager, "/org/freedesktop/FileManager1", kFileManager, "ShowItems",
+                           g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_shown,
+                           item);
+    g_free(uri);
+    g_object_unref(bus);
+    return Done{};
+  }
+  if (bus) g_object_unref(bus);
+  Result<Done> opened = open_containing_folder(item);
+  g_object_unref(item);
+  return opened;
 }
 
 }  // namespace zelvo::desktop
