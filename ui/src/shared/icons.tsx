@@ -56,6 +56,12 @@ export const RevealIcon = icon(
     <path d="M10 2.5h3.5V6M13.5 2.5 7.5 8.5" />
   </>,
 );
+export const LockIcon = icon(
+  <>
+    <rect x="3.5" y="7" width="9" height="6.5" rx="1.2" />
+    <path d="M5.5 7V5a2.5 2.5 0 0 1 5 0v2" />
+  </>,
+);
 export const TrashIcon = icon(
   <>
     <path d="M2.5 4.5h11M6 4.5V3a.5.5 0 0 1 .5-.5h3a.5.5 0 0 1 .5.5v1.5" />

@@ -13,6 +13,14 @@ export interface Node {
   category: CategoryIndex;
   /** Absent when the scan delivered none for this folder (all pruned, or at the depth limit). */
   children?: Node[];
+  /** True for a folder the user may not read whole: what it holds is not counted. */
+  unreadable?: boolean;
+}
+
+/** Folders a scan could not read: how many, and the paths of the first few. */
+export interface Unreadable {
+  count: number;
+  paths: string[];
 }
 
 export interface CategoryStat {
@@ -25,6 +33,8 @@ export interface ScanResult {
   tree: Node;
   categories: CategoryStat[];
   elapsed_ms: number;
+  /** Absent when every folder could be read. */
+  unreadable?: Unreadable;
 }
 
 export interface DiskStats {

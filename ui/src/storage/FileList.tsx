@@ -2,7 +2,7 @@
 import { useMemo, useState } from 'react';
 import type { SyntheticEvent } from 'react';
 import { formatBytes, formatCount } from '../shared/format';
-import { categoryIcons, FolderIcon, RevealIcon } from '../shared/icons';
+import { categoryIcons, FolderIcon, LockIcon, RevealIcon } from '../shared/icons';
 import { categoryKey, categorySwatch } from '../shared/palette';
 import type { Node } from '../shared/types';
 import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
@@ -22,6 +22,7 @@ export interface FileListProps {
 }
 
 const collator = new Intl.Collator();
+const UNREADABLE = 'Could not be read';
 
 /** A stable sort of the folder's entries; equal keys keep the scan's order in both directions. */
 export function sortRows(rows: readonly Node[], column: SortColumn, ascending: boolean): Node[] {
@@ -103,7 +104,7 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
         <tbody>
           {rows.map((r) => {
             const key = categoryKey(r.category);
-            const Glyph = r.is_dir ? FolderIcon : categoryIcons[key];
+            const Glyph = r.unreadable ? LockIcon : r.is_dir ? FolderIcon : categoryIcons[key];
             const swatch = categorySwatch(key);
             const share = folder.size > 0 ? `${((r.size / folder.size) * 100).toFixed(1)}%` : '';
             const bar = largest > 0 ? (r.size / largest) * 100 : 0;
@@ -127,13 +128,14 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
                     <span className="related-check" />
                   </label>
                 </td>
-                <td className="fname">
+                <td className={r.unreadable ? 'fname with-note' : 'fname'}>
                   <span className="fname-icon" style={r.is_dir ? undefined : { color: swatch }}>
                     <Glyph size={14} />
                   </span>
-                  <span className="fname-text" title={r.path}>
+                  <span className="fname-text" title={r.unreadable ? `${r.path}\n${UNREADABLE}` : r.path}>
                     {r.name}
                   </span>
+                  {r.unreadable && <span className="fname-note">{UNREADABLE}</span>}
                 </td>
                 <td className="num strong">{formatBytes(r.size)}</td>
                 <td className="share">

@@ -1,5 +1,5 @@
 // What the storage stage shows instead of a map or a list.
-import { BlockyMascot } from '../shared/icons';
+import { BlockyMascot, LockIcon } from '../shared/icons';
 import { Placeholder } from '../shared/Placeholder';
 import { platformText } from '../shared/wording';
 
@@ -26,6 +26,17 @@ export function NothingScanned() {
 
 export function NothingMatches() {
   return <Placeholder title="Nothing matches this filter" hint="No files of the selected types in this folder." />;
+}
+
+/** A folder the user may not read: nothing in it could be counted. */
+export function NotReadable() {
+  return (
+    <Placeholder
+      art={<LockIcon size={40} className="placeholder-lock" />}
+      title="This folder could not be read (permission denied)."
+      hint="Its size and what it holds are left out of every total."
+    />
+  );
 }
 
 /** A folder the scan kept no entries of: all of them were below its floor. */

@@ -2,7 +2,7 @@
 // tile menu over it.
 import type { Node } from '../shared/types';
 import { FileList } from './FileList';
-import { NothingKept, NothingMatches, NothingScanned, ScanningPlaceholder } from './Placeholders';
+import { NothingKept, NothingMatches, NothingScanned, NotReadable, ScanningPlaceholder } from './Placeholders';
 import type { ViewMode } from './StorageBar';
 import { TileMenu } from './TileMenu';
 import { Treemap } from './Treemap';
@@ -41,7 +41,7 @@ export function StorageStage(props: StorageStageProps) {
         <NothingMatches />
       ) : !display.folder.children?.length ? (
         // The map would draw an empty frame; both displays say why instead.
-        <NothingKept />
+        display.folder.unreadable ? <NotReadable /> : <NothingKept />
       ) : props.viewMode === 'treemap' ? (
         <Treemap {...display} onMenu={props.onMenu} />
       ) : (

@@ -9,7 +9,7 @@ import { useToggleSet } from '../shared/toggleSet';
 import type { DiskStats, Node, ScanResult } from '../shared/types';
 import { ViewFrame } from '../shared/ViewFrame';
 import type { DiskViewProps } from '../shared/views';
-import { FullDiskAccessBanner } from './Banners';
+import { FullDiskAccessBanner, UnreadableBanner } from './Banners';
 import { Legend } from './Legend';
 import { activeIndices, filterTree, pickEntries } from './model';
 import { PickBar } from './PickBar';
@@ -125,6 +125,8 @@ export function StorageView(props: StorageViewProps) {
       bar={bar}
     >
       {hasFda === false && <FullDiskAccessBanner />}
+      {/* A root that could not be read says so in its own place. */}
+      {scans.unreadable && !scans.stack[0]?.unreadable && <UnreadableBanner unreadable={scans.unreadable} />}
       {message && <MessageBanner message={message} onDismiss={() => setMessage(null)} />}
       <StorageStage
         scanning={scanning}

@@ -3,6 +3,7 @@
 import { forwardRef, memo, useCallback, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import { formatBytes, formatCount } from '../shared/format';
+import { LockIcon } from '../shared/icons';
 import { containerColors, leafColor } from '../shared/palette';
 import type { Node } from '../shared/types';
 import { fitLabel, HEADER_HEIGHT, INITIAL_MAP, layoutTreemap, mapSize, textWidth, type Tile } from './layout';
@@ -192,6 +193,19 @@ export const TreemapTooltip = forwardRef<TooltipHandle>(function TreemapTooltip(
       <div className="tooltip-name">{node.name}</div>
       <div className="tooltip-size">{formatBytes(node.size)}</div>
       <div className="tooltip-meta">{node.is_dir ? `${formatCount(node.file_count)} files` : 'File'}</div>
+      <UnreadableNote node={node} />
     </div>
   );
 });
+
+/** A folder that could not be read, or one holding such folders (which have no area to show). */
+function UnreadableNote({ node }: { node: Node }) {
+  const inside = node.unreadable ? 0 : (node.children ?? []).filter((c) => c.unreadable).length;
+  if (!node.unreadable && inside === 0) return null;
+  return (
+    <div className="tooltip-meta tooltip-unreadable">
+      <LockIcon size={11} />
+      {node.unreadable ? 'Could not be read' : inside === 1 ? '1 folder inside could not be read' : `${inside} folders inside could not be read`}
+    </div>
+  );
+}

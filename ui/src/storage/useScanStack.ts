@@ -3,7 +3,7 @@
 // the zoom in flight, and a zoom's answer is pushed only onto the stack it started from.
 import { useCallback, useRef, useState } from 'react';
 import type { Message } from '../shared/MessageBanner';
-import type { CategoryStat, Node, ScanResult } from '../shared/types';
+import type { CategoryStat, Node, ScanResult, Unreadable } from '../shared/types';
 import { useLatest } from '../shared/useLatest';
 import { useLatestRequest } from '../shared/useLatestRequest';
 import { scanDirectory } from './commands';
@@ -26,6 +26,8 @@ export interface ScanStackEvents {
 export function useScanStack(events: ScanStackEvents, scan: (path: string) => Promise<ScanResult> = scanDirectory) {
   const [stack, setStack] = useState<Node[]>([]);
   const [categoryTotals, setCategoryTotals] = useState<CategoryStat[]>([]);
+  // Like the totals, of the root's scan: a zoom's walk is part of it.
+  const [unreadable, setUnreadable] = useState<Unreadable | null>(null);
   const rootScan = useLatestRequest();
   const zoomScan = useLatestRequest();
   const on = useLatest(events);
@@ -44,6 +46,7 @@ export function useScanStack(events: ScanStackEvents, scan: (path: string) => Pr
         (answer) => {
           setStack([answer.tree]);
           setCategoryTotals(answer.categories);
+          setUnreadable(answer.unreadable ?? null);
           on.current.onUntick();
         },
         (text) => on.current.setMessage({ kind: 'error', text }),
@@ -100,6 +103,7 @@ export function useScanStack(events: ScanStackEvents, scan: (path: string) => Pr
     stack,
     current: stack.at(-1),
     categoryTotals,
+    unreadable,
     scanning: rootScan.pending || zoomScan.pending,
     scanFolder,
     zoomInto,

@@ -470,3 +470,79 @@ describe('places and platform texts', () => {
     expect(screen.getByRole('button', { name: 'Choose Folder' })).toHaveProperty('disabled', true);
   });
 });
+
+describe('folders that could not be read', () => {
+  const locked = (path: string): Node => ({ ...dir(path, undefined), unreadable: true });
+  /** A home with two unreadable folders: one at its top, one inside a readable folder. */
+  function lockedHome(): ScanResult {
+    const tree = homeTree();
+    tree.children!.push(locked('/home/ann/Locked'));
+    tree.children![0].children!.push(locked('/home/ann/media/SubLocked'));
+    return { ...scanOf(tree), unreadable: { count: 2, paths: ['/home/ann/Locked', '/home/ann/media/SubLocked'] } };
+  }
+  const banner = () => document.querySelector('.banner.unreadable') as HTMLElement | null;
+
+  it('counts them where the access banner stands, names them on demand, and keeps the count through zooms', async () => {
+    renderView();
+    fireEvent.click(screen.getByRole('button', { name: 'Scan Home' }));
+    await act(async () => bridge.answer('scan_directory', lockedHome()));
+    expect(banner()!.querySelector('summary')!.textContent).toBe(
+      '2 folders could not be read, so what they hold is not counted.Show which',
+    );
+    // The paths are in the banner, one click away.
+    const paths = Array.from(banner()!.querySelectorAll('.unreadable-paths li')).map((l) => l.textContent);
+    expect(paths).toEqual(['/home/ann/Locked', '/home/ann/media/SubLocked']);
+    fireEvent.click(within(banner()!).getByText('Show which'));
+    expect(banner()!.querySelector('details')!.open).toBe(true);
+    // The count is the root scan's; opening a folder keeps it.
+    showList();
+    fireEvent.doubleClick(row('media'));
+    expect(banner()).not.toBeNull();
+    // A later scan with nothing unreadable takes it away.
+    await scanHome();
+    expect(banner()).toBeNull();
+  });
+
+  it.each([
+    [1, ['/home/ann/Locked'], '1 folder could not be read, so what it holds is not counted.Show it', []],
+    [12, ['/a', '/b'], '12 folders could not be read, so what they hold is not counted.Show which', ['/a', '/b', 'and 10 more']],
+    [3, [], '3 folders could not be read, so what they hold is not counted.', []],
+  ])('says %i folder(s) with the named ones and how many more', async (count, named, summary, listed) => {
+    renderView();
+    fireEvent.click(screen.getByRole('button', { name: 'Scan Home' }));
+    await act(async () => bridge.answer('scan_directory', { ...scanOf(homeTree()), unreadable: { count, paths: named } }));
+    expect(banner()!.querySelector('summary')!.textContent).toBe(summary);
+    if (listed.length) expect(Array.from(banner()!.querySelectorAll('li')).map((l) => l.textContent)).toEqual(listed);
+  });
+
+  it('marks an unreadable folder in its list row and in the tooltip of the tile that holds it', async () => {
+    renderView();
+    fireEvent.click(screen.getByRole('button', { name: 'Scan Home' }));
+    await act(async () => bridge.answer('scan_directory', lockedHome()));
+    showList();
+    const lockedRow = row('Locked');
+    expect(within(lockedRow).getByText('Could not be read')).toBeTruthy();
+    expect(within(lockedRow).getByText('Locked').getAttribute('title')).toBe('/home/ann/Locked\nCould not be read');
+    expect(within(row('media')).queryByText('Could not be read')).toBeNull();
+    // In the map it has no area; the folder holding it says so.
+    fireEvent.click(screen.getByRole('tab', { name: 'Treemap' }));
+    const tile = Array.from(document.querySelectorAll('g.cell.container')).find((g) => g.textContent?.includes('media'));
+    fireEvent.mouseMove(tile!, { clientX: 10, clientY: 10 });
+    expect(screen.getByRole('tooltip').textContent).toContain('1 folder inside could not be read');
+  });
+
+  it('says a chosen folder could not be read instead of having nothing to list, in both displays', async () => {
+    renderView();
+    fireEvent.click(screen.getByRole('button', { name: 'Scan Home' }));
+    await act(async () =>
+      bridge.answer('scan_directory', { ...scanOf(locked('/home/ann')), unreadable: { count: 1, paths: ['/home/ann'] } }),
+    );
+    const said = () => stage().queryByText('This folder could not be read (permission denied).');
+    expect(said()).not.toBeNull();
+    expect(stage().queryByText('Nothing to list here')).toBeNull();
+    showList();
+    expect(said()).not.toBeNull();
+    // The stage says it already: no banner counting the root itself.
+    expect(banner()).toBeNull();
+  });
+});
