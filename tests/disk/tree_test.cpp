@@ -550,18 +550,20 @@ TEST(ScanDirectory, FoldersThatCannotBeReadAreCountedNamedAndMarked) {
   const auto inside = sized_file(root + "/open/sub/seen.pdf", 200000);
   sized_file(t.mkdir("scan/listonly") + "/y.mp4", 1 << 20);
   sized_file(t.mkdir("scan/a/b/c/d/e/f/g/deeplocked") + "/z.mp4", 1 << 20);
+  sized_file(t.mkdir("scan/a/b/c/d/e/f/listonly2") + "/v.mp4", 1 << 20);
   std::string chain = root + "/chain";
   for (int i = 0; i < 60; ++i) chain += "/l";
   std::filesystem::create_directories(chain + "/chainlocked");
   sized_file(chain + "/chainlocked/w.mp4", 1 << 20);
   for (const char* locked : {"locked", "open/sub/locked2", "a/b/c/d/e/f/g/deeplocked"}) ::chmod((root + "/" + locked).c_str(), 0);
   ::chmod((chain + "/chainlocked").c_str(), 0);
-  ::chmod((root + "/listonly").c_str(), 0444);  // names listed, their metadata withheld
+  // Names listed, their metadata withheld.
+  for (const char* listonly : {"listonly", "a/b/c/d/e/f/listonly2"}) ::chmod((root + "/" + listonly).c_str(), 0444);
 
   const ChildRun run = scan_as_nobody(t, root);
   for (const char* locked : {"locked", "open/sub/locked2", "a/b/c/d/e/f/g/deeplocked"}) ::chmod((root + "/" + locked).c_str(), 0755);
   ::chmod((chain + "/chainlocked").c_str(), 0755);
-  ::chmod((root + "/listonly").c_str(), 0755);
+  for (const char* listonly : {"listonly", "a/b/c/d/e/f/listonly2"}) ::chmod((root + "/" + listonly).c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   const auto nl = run.out.find('\n');
   ASSERT_NE(nl, std::string::npos) << run.out;
@@ -573,9 +575,9 @@ TEST(ScanDirectory, FoldersThatCannotBeReadAreCountedNamedAndMarked) {
   EXPECT_EQ(scan["tree"]["size"], kept + inside);
   EXPECT_EQ(scan["tree"]["file_count"], 2u);
   // Every one counted; all but the one too deep to name, named, in path order.
-  EXPECT_EQ(scan["unreadable"]["count"], 5u) << scan["unreadable"];
-  EXPECT_EQ(scan["unreadable"]["paths"], Json({root + "/a/b/c/d/e/f/g/deeplocked", root + "/listonly", root + "/locked",
-                                               root + "/open/sub/locked2"}));
+  EXPECT_EQ(scan["unreadable"]["count"], 6u) << scan["unreadable"];
+  EXPECT_EQ(scan["unreadable"]["paths"], Json({root + "/a/b/c/d/e/f/g/deeplocked", root + "/a/b/c/d/e/f/listonly2",
+                                               root + "/listonly", root + "/locked", root + "/open/sub/locked2"}));
   EXPECT_FALSE(scan["tree"].contains("unreadable"));
 
   // Marked where they are in the tree, kept although empty; readable folders are not marked.
@@ -611,6 +613,27 @@ TEST(ScanDirectory, ARootThatCannotBeReadIsMarkedAndCountedAlone) {
   EXPECT_EQ(scan["tree"]["size"], 0u);
   EXPECT_FALSE(scan["tree"].contains("children"));
   EXPECT_EQ(scan["unreadable"], Json({{"count", 1}, {"paths", {root}}}));
+}
+
+TEST(ScanDirectory, NamesTheFirstFewUnreadableFoldersAndCountsTheRest) {
+  TempDir t;
+  const std::string root = t.mkdir("scan");
+  std::vector<std::string> all;
+  for (int i = 0; i < 14; ++i) {
+    all.push_back(t.mkdir("scan/locked" + std::to_string(100 + i)));
+    ::chmod(all.back().c_str(), 0);
+  }
+  const ChildRun run = scan_as_nobody(t, root);
+  for (const auto& d : all) ::chmod(d.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  const Json scan = Json::parse(run.out.substr(0, run.out.find('\n')));
+  EXPECT_EQ(scan["unreadable"]["count"], 14u);
+  const auto named = scan["unreadable"]["paths"].get<std::vector<std::string>>();
+  ASSERT_EQ(named.size(), kNamedUnreadable);
+  EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
+  EXPECT_EQ(std::adjacent_find(named.begin(), named.end()), named.end());
+  for (const auto& p : named) EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << p;
+  EXPECT_EQ(scan["tree"]["children"].size(), 14u) << "every one kept, whatever its size";
 }
 
 TEST(ScanDirectory, NothingUnreadableAddsNoKey) {
