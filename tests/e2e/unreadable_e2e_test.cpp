@@ -85,6 +85,17 @@ TEST_F(UnreadableE2E, TheScanSaysWhatItCouldNotReadAndAChosenLockedFolderSaysWhy
             home_.path() + "/Locked|" + home_.path() + "/Open/SubLocked");
   shot("unreadable-banner-open.png");
 
+  // In the map the locked folders have no area: the tile holding one says so in its card.
+  EXPECT_EQ(until(R"JS(
+    const g = [...document.querySelectorAll('.treemap .cell.container')].find((c) => c.querySelector('text')?.textContent === 'Open');
+    if (!g) return null;
+    const r = g.querySelector('rect').getBoundingClientRect();
+    g.querySelector('rect').dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2}));
+    return document.querySelector('.tooltip-unreadable')?.textContent || null;
+  )JS"),
+            "1 folder inside could not be read");
+  shot("unreadable-tooltip.png");
+
   // The locked folder has a row of its own, marked.
   run("[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent === 'List').click(); return true");
   EXPECT_EQ(until("return __z.row('Locked')?.querySelector('.fname-note')?.textContent || null"), "Could not be read");
