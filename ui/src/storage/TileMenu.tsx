@@ -7,6 +7,7 @@ import { FolderIcon, RevealIcon, TrashIcon } from '../shared/icons';
 import type { Node } from '../shared/types';
 import { wording } from '../shared/wording';
 import { useOverlayEscape } from '../shared/keys';
+import { useLiveInput } from '../shared/liveInput';
 import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
 
 export interface TileMenuProps {
@@ -33,6 +34,7 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
   const [place, setPlace] = useState({ left: x, top: y });
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
+  const live = useLiveInput();
 
   useLayoutEffect(() => {
     const menu = menuRef.current;
@@ -43,14 +45,16 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
 
   // Focus moves into the menu when it opens and back to where it was when it closes.
   useEffect(() => {
+    if (!live) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     menuRef.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
     return () => {
       if (before && before.isConnected) before.focus();
     };
-  }, []);
+  }, [live]);
 
   useEffect(() => {
+    if (!live) return;
     const close = () => closeRef.current();
     const onPress = (e: MouseEvent) => {
       if (menuRef.current && e.target instanceof globalThis.Node && menuRef.current.contains(e.target)) return;
@@ -68,7 +72,7 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
       window.removeEventListener('wheel', close, { capture: true });
       window.removeEventListener('gesturestart', close);
     };
-  }, []);
+  }, [live]);
 
   useOverlayEscape(onClose, { preventDefault: false });
 

@@ -174,4 +174,64 @@ describe('the storage view in chromium', () => {
     );
     expect(sent).not.toContain('scan_directory');
   });
+  it('lets no part of the warm-up take real input or focus: keys pressed throughout reach the page, focus stays where it was put', async () => {
+    // Every frame while a warm-up round holds its tile menu open, an Escape goes to the page and
+    // focus moves to another control; both must be as if the warm-up were not there. Real key
+    // presses run all through the warm-up as well.
+    const watch = `
+      const w = (window.__warmInput = { rounds: 0, menuFrames: 0, swallowed: 0, focusLost: 0, realSeen: 0, done: false });
+      const hosts = [];
+      const attach = Element.prototype.attachShadow;
+      Element.prototype.attachShadow = function (init) {
+        const shadow = attach.call(this, init);
+        hosts.push(shadow);
+        w.rounds++;
+        return shadow;
+      };
+      let synthetic = false;
+      let seen = 0;
+      // A bubbling listener on the window, where the views listen.
+      window.addEventListener('keydown', (e) => {
+        if (e.key !== 'Escape') return;
+        seen++;
+        if (!synthetic) w.realSeen++;
+      });
+      const shown = (sel) => [...document.querySelectorAll(sel)].find((e) => e.offsetParent !== null);
+      let moved = null;
+      const frame = () => {
+        const open = hosts.some((s) => s.host.isConnected && s.querySelector('[role="menu"]'));
+        const first = shown('.search-trigger');
+        const second = [...document.querySelectorAll('button')].find((b) => b.offsetParent !== null && b.textContent.trim() === 'Scan Home');
+        if (moved && !open) {
+          if (document.activeElement !== moved) w.focusLost++;
+          moved = null;
+        } else if (!moved && !open) first?.focus();
+        if (open && first && second) {
+          w.menuFrames++;
+          const before = seen;
+          synthetic = true;
+          document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+          synthetic = false;
+          if (seen === before) w.swallowed++;
+          second.focus();
+          moved = second;
+        }
+        w.done = w.rounds === 4 && hosts.every((s) => !s.host.isConnected) && !moved;
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);`;
+    const page = await browser.open(scanned(), { init: watch });
+    type WarmInput = { rounds: number; menuFrames: number; swallowed: number; focusLost: number; realSeen: number; done: boolean };
+    const state = () => page.evaluate(() => (window as unknown as { __warmInput: WarmInput }).__warmInput);
+    let pressed = 0;
+    const until = Date.now() + 20000;
+    while (!(await state()).done && Date.now() < until) {
+      await page.keyboard.press('Escape');
+      pressed++;
+    }
+    const end = await state();
+    expect(end.done).toBe(true);
+    expect(end.menuFrames).toBeGreaterThan(0);
+    expect({ swallowed: end.swallowed, focusLost: end.focusLost, realSeen: end.realSeen }).toEqual({ swallowed: 0, focusLost: 0, realSeen: pressed });
+  });
 });
