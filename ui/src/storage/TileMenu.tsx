@@ -8,7 +8,7 @@ import type { Node } from '../shared/types';
 import { wording } from '../shared/wording';
 import { useOverlayEscape } from '../shared/keys';
 import { useLiveInput } from '../shared/liveInput';
-import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
+import { removalRefusal } from '../shared/paths';
 
 export interface TileMenuProps {
   node: Node;
@@ -18,6 +18,8 @@ export interface TileMenuProps {
   onReveal: (node: Node) => void;
   onTrash: (node: Node) => void;
   onClose: () => void;
+  /** The home folder, whose Trash holds items that are never offered for removal. */
+  home?: string;
 }
 
 const MARGIN = 8;
@@ -29,7 +31,7 @@ export function menuPlacement(x: number, y: number, width: number, height: numbe
   return { left, top };
 }
 
-export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: TileMenuProps) {
+export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose, home = '' }: TileMenuProps) {
   const menuRef = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState({ left: x, top: y });
   const closeRef = useRef(onClose);
@@ -76,6 +78,7 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
 
   useOverlayEscape(onClose, { preventDefault: false });
 
+  const refusal = removalRefusal(node.path, home);
   const choose = (action: (n: Node) => void) => () => {
     onClose();
     action(node);
@@ -124,8 +127,8 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
         {`Reveal in ${wording.fileManager}`}
       </button>
       <div className="tile-menu-sep" role="separator" />
-      {hasUnreadableName(node.path) ? (
-        <p className="tile-menu-note">{unreadableNameReason(wording.fileManager)}</p>
+      {refusal ? (
+        <p className="tile-menu-note">{refusal}</p>
       ) : (
         <button type="button" role="menuitem" className="tile-menu-item danger" onClick={choose(onTrash)}>
           <TrashIcon size={14} />
