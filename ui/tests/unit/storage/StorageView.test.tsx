@@ -484,6 +484,15 @@ describe('places and platform texts', () => {
     ]);
   });
 
+  it.each([
+    ['macos', 'Double-click to zoom in · right-click or two-finger tap for actions · Esc to go back'],
+    ['linux', 'Double-click to zoom in · right-click for actions · Esc to go back'],
+  ])('names the way to a tile menu in the words of %s', (platform, hint) => {
+    setPlatform(platform);
+    renderView();
+    expect(screen.getByText(/^Double-click to zoom in/).textContent).toBe(hint);
+  });
+
   it('disables Scan Home and the places without a home folder, and the scan buttons while scanning', () => {
     renderView('');
     expect(screen.getByRole('button', { name: 'Scan Home' })).toHaveProperty('disabled', true);
