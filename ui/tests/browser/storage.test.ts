@@ -234,4 +234,74 @@ describe('the storage view in chromium', () => {
     expect(end.menuFrames).toBeGreaterThan(0);
     expect({ swallowed: end.swallowed, focusLost: end.focusLost, realSeen: end.realSeen }).toEqual({ swallowed: 0, focusLost: 0, realSeen: pressed });
   });
+  // Every label box inside its tile, and a folder's title clear of its size, in the font the page
+  // really draws with; a folder is opened too, for the labels one level down.
+  it.each([
+    [900, 600],
+    [1600, 1000],
+    [2560, 1440],
+  ])('fits every label inside its tile and clear of its size text at %i by %i (screenshots in build/)', async (width, height) => {
+    const page = await browser.open(scanned(), { width, height });
+    await scanHome(page);
+    const misfits = () =>
+      page.evaluate(() => {
+        const bad: string[] = [];
+        let labels = 0;
+        for (const g of document.querySelectorAll('.treemap .cell')) {
+          const tile = g.querySelector('rect')!.getBoundingClientRect();
+          const texts = [...g.querySelectorAll('text')];
+          for (const t of texts) {
+            const r = t.getBoundingClientRect();
+            labels++;
+            if (r.left < tile.left - 0.5 || r.right > tile.right + 0.5 || r.top < tile.top - 0.5 || r.bottom > tile.bottom + 0.5) {
+              bad.push(`${t.textContent} leaves its tile by ${Math.max(tile.left - r.left, r.right - tile.right, tile.top - r.top, r.bottom - tile.bottom).toFixed(1)} px`);
+            }
+          }
+          const title = g.querySelector('text.cell-title:not(.size)');
+          const size = g.querySelector('text.cell-title.size');
+          if (title && size) {
+            const gap = size.getBoundingClientRect().left - title.getBoundingClientRect().right;
+            if (gap < 2) bad.push(`${title.textContent} runs ${(2 - gap).toFixed(1)} px into ${size.textContent}`);
+          }
+        }
+        return { bad, labels };
+      });
+    const top = await misfits();
+    expect(top.labels).toBeGreaterThan(20);
+    expect(top.bad).toEqual([]);
+    mkdirSync(buildDir, { recursive: true });
+    await page.screenshot({ path: `${buildDir}storage-labels-${width}x${height}.png` });
+    // One level down, where the names are long and the tiles small.
+    // On its header strip, which no entry covers.
+    const downloads = page.locator('.treemap .cell.container', { has: page.locator('text.cell-title', { hasText: 'Downloads' }) }).first();
+    const strip = (await downloads.locator('rect').first().boundingBox())!;
+    await page.mouse.dblclick(strip.x + 30, strip.y + 8);
+    await expect.poll(() => page.locator('.crumb').allInnerTexts()).toEqual(['ann', 'Downloads']);
+    const down = await misfits();
+    expect(down.labels).toBeGreaterThan(5);
+    expect(down.bad).toEqual([]);
+    await page.context().close();
+  });
+
+  it('shows the tile under the pointer after a zoom, not the folder that was opened', async () => {
+    const page = await browser.open(scanned(), { width: 1600, height: 1000 });
+    await scanHome(page);
+    const folder = page.locator('.treemap .cell.container', { has: page.locator('text.cell-title', { hasText: /^Projects/ }) }).first();
+    const box = (await folder.locator('rect').first().boundingBox())!;
+    // On its header strip, which no entry covers.
+    const at = { x: box.x + 30, y: box.y + 8 };
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.dblclick(at.x, at.y);
+    await expect.poll(() => page.locator('.crumb').allInnerTexts()).toEqual(['ann', 'Projects']);
+    await page.locator('.tooltip').waitFor();
+    const under = await page.evaluate(({ x, y }) => {
+      const g = document.elementFromPoint(x, y)?.closest('.cell');
+      return g?.querySelector('text')?.textContent ?? null;
+    }, at);
+    const shown = await page.locator('.tooltip-name').innerText();
+    expect(shown).not.toBe('Projects');
+    expect(under).not.toBeNull();
+    expect(shown.startsWith(under!.replace(/…$/, ''))).toBe(true);
+    await page.context().close();
+  });
 });

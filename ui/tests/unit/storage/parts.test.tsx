@@ -122,6 +122,32 @@ describe('the treemap', () => {
     fireEvent.doubleClick(document.querySelector('.cell.container')!.firstElementChild!);
     expect(onZoom).toHaveBeenCalledTimes(1);
   });
+
+  it('after a zoom shows the tile now under the pointer, or nothing, never the folder opened', async () => {
+    const tree = homeScan().tree;
+    const opened = tree.children!.find((n) => n.children?.length)!;
+    const view = render(<Treemap folder={tree} selectedPath={null} onZoom={vi.fn()} onSelect={vi.fn()} onMenu={vi.fn()} />);
+    const folderTile = [...document.querySelectorAll('.cell.container')].find((g) => g.querySelector('.cell-title')?.textContent?.startsWith(opened.name.slice(0, 3)))!;
+    await act(async () => fireEvent.mouseMove(folderTile.firstElementChild!, { clientX: 40, clientY: 30 }));
+    expect(screen.getByRole('tooltip').querySelector('.tooltip-name')!.textContent).toBe(opened.name);
+
+    // The zoom draws the opened folder's entries; the pointer has not moved.
+    const under = vi.fn<(x: number, y: number) => Element | null>(() => document.querySelector('.cell[data-tile="0"] rect'));
+    Object.defineProperty(document, 'elementFromPoint', { configurable: true, value: under });
+    try {
+      await act(async () => view.rerender(<Treemap folder={opened} selectedPath={null} onZoom={vi.fn()} onSelect={vi.fn()} onMenu={vi.fn()} />));
+      expect(under).toHaveBeenCalledWith(40, 30);
+      const first = [...opened.children!].sort((a, b) => b.size - a.size)[0];
+      expect(screen.getByRole('tooltip').querySelector('.tooltip-name')!.textContent).toBe(first.name);
+
+      // Nothing of the map under the pointer: no card.
+      under.mockReturnValue(null);
+      await act(async () => view.rerender(<Treemap folder={tree} selectedPath={null} onZoom={vi.fn()} onSelect={vi.fn()} onMenu={vi.fn()} />));
+      expect(screen.queryByRole('tooltip')).toBeNull();
+    } finally {
+      delete (document as { elementFromPoint?: unknown }).elementFromPoint;
+    }
+  });
 });
 
 describe('the sidebar', () => {
