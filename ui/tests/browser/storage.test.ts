@@ -304,4 +304,50 @@ describe('the storage view in chromium', () => {
     expect(shown.startsWith(under!.replace(/…$/, ''))).toBe(true);
     await page.context().close();
   });
+  it('offers nothing in the Trash place for the Trash, and names the Linux ways to the menu (screenshots in build/)', async () => {
+    const trash = '/home/ann/.local/share/Trash';
+    const node = (path: string, size: number, isDir: boolean, category: number, children?: unknown[]) => ({
+      name: path.split('/').pop(),
+      path,
+      size,
+      is_dir: isDir,
+      file_count: children ? children.length : 1,
+      category,
+      ...(children ? { children } : {}),
+    });
+    const GB = 2 ** 30;
+    const files = [node(`${trash}/files/old-backup.tar.zst`, 3 * GB, false, 5), node(`${trash}/files/holiday-raw`, 2 * GB, true, 0)];
+    const tree = node(trash, 5 * GB + 8192, true, 5, [node(`${trash}/files`, 5 * GB, true, 5, files), node(`${trash}/info`, 8192, true, 7)]);
+    const page = await browser.open(
+      linuxAnswers({ home_dir: { ok: true, value: '/home/ann' }, scan_directory: { ok: true, value: { tree, categories: [], elapsed_ms: 1 } } }),
+      { width: 1280, height: 820 },
+    );
+    await page.locator('.app').waitFor();
+    expect(await page.locator('main.stage:visible .placeholder-note, main.stage:visible .placeholder').first().innerText()).toContain(
+      'Double-click to zoom in · right-click for actions · Esc to go back',
+    );
+    mkdirSync(buildDir, { recursive: true });
+    await page.screenshot({ path: `${buildDir}storage-start-linux.png` });
+    const place = page.locator('aside.sidebar:visible .place', { hasText: 'Trash' });
+    await expect.poll(() => place.isEnabled()).toBe(true);
+    await place.click();
+    await page.locator('.treemap .cell').first().waitFor();
+    await page.locator('.treemap .cell.leaf', { hasText: 'old-backup' }).first().click({ button: 'right' });
+    await page.getByRole('menu').waitFor();
+    expect(await page.locator('.tile-menu-note').innerText()).toBe('It is already in the Trash.');
+    await page.screenshot({ path: `${buildDir}storage-trash-menu.png` });
+    await page.keyboard.press('Escape');
+    await page.getByRole('tab', { name: 'List' }).click();
+    await page.locator('tbody tr', { hasText: 'files' }).click();
+    const boxes = await page.locator('tbody input[type=checkbox]').evaluateAll((els) => els.map((e) => [(e as HTMLInputElement).disabled, e.title]));
+    expect(boxes).toEqual([
+      [true, 'It is already in the Trash.'],
+      [true, 'It is already in the Trash.'],
+    ]);
+    const remove = page.locator('aside.sidebar:visible .sel-actions .btn.danger');
+    expect(await remove.isDisabled()).toBe(true);
+    expect(await remove.getAttribute('title')).toBe('It is already in the Trash.');
+    await page.screenshot({ path: `${buildDir}storage-trash-list.png` });
+    await page.context().close();
+  });
 });
