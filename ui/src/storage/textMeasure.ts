@@ -10,7 +10,8 @@ function canvasMeasure(doc: Document): TextMeasure | null {
   const ctx = doc.createElement('canvas').getContext('2d');
   if (!ctx) return null;
   const family = doc.defaultView?.getComputedStyle(doc.body).fontFamily || 'sans-serif';
-  const widths = new Map<string, number>();
+  // One table per weight, so a lookup builds no key.
+  const tables = new Map<number, Map<string, number>>();
   let weightSet = -1;
   const raw = (ch: string, weight: number) => {
     if (weight !== weightSet) {
@@ -20,12 +21,13 @@ function canvasMeasure(doc: Document): TextMeasure | null {
     return ctx.measureText(ch).width / REFERENCE;
   };
   const unit = (ch: string, weight: number) => {
-    const key = `${weight}|${ch}`;
-    let w = widths.get(key);
+    let table = tables.get(weight);
+    if (!table) tables.set(weight, (table = new Map()));
+    let w = table.get(ch);
     if (w === undefined) {
       // Sizes are drawn in tabular figures: every digit takes the widest one's room.
       w = DIGITS.includes(ch) ? Math.max(...Array.from(DIGITS, (d) => raw(d, weight))) : raw(ch, weight);
-      widths.set(key, w);
+      table.set(ch, w);
     }
     return w;
   };

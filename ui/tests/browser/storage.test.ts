@@ -339,7 +339,7 @@ describe('the storage view in chromium', () => {
     await page.keyboard.press('Escape');
     await page.getByRole('tab', { name: 'List' }).click();
     await page.locator('tbody tr', { hasText: 'files' }).click();
-    const boxes = await page.locator('tbody input[type=checkbox]').evaluateAll((els) => els.map((e) => [(e as HTMLInputElement).disabled, e.title]));
+    const boxes = await page.locator('tbody input[type=checkbox]').evaluateAll((els) => els.map((e) => [(e as HTMLInputElement).disabled, (e as HTMLInputElement).title]));
     expect(boxes).toEqual([
       [true, 'It is already in the Trash.'],
       [true, 'It is already in the Trash.'],
