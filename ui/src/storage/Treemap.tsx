@@ -175,9 +175,7 @@ const TileShape = memo(function TileShape({ tile, index, selected, measure }: Ti
 
   const label = fitLabel(node.name, w - 8, 10.5, measure, 500);
   const showLabel = label !== null && w > 34 && h > 15;
-  const sizeText = formatBytes(node.size);
-  // A size wider than its tile is left out rather than drawn over the next tile.
-  const showSize = showLabel && h > 30 && w > 52 && textWidth(sizeText, 9.5, measure, 400) <= w - 8;
+  const showSize = showLabel && h > 30 && w > 52;
   return (
     <g className={classes} data-tile={index}>
       <rect className="cell-body" x={x} y={y} width={w} height={h} rx={3} fill={leafColor(node.category, tile.depth)} />
@@ -188,7 +186,7 @@ const TileShape = memo(function TileShape({ tile, index, selected, measure }: Ti
       )}
       {showSize && (
         <text className="cell-size" x={x + 5} y={y + 24}>
-          {sizeText}
+          {formatBytes(node.size)}
         </text>
       )}
     </g>
