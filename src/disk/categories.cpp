@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <vector>
 
 namespace zelvo {
 namespace {
@@ -36,7 +38,7 @@ constexpr Extension kExtensions[] = {
     {"xcarchive", 6},
 };
 constexpr std::size_t kEntries = std::size(kExtensions);
-constexpr std::size_t kLongest = 12;
+constexpr std::size_t kLongest = ExtensionTable::kLongest;
 static_assert(kEntries == 115);
 
 // An extension of up to 16 bytes as two little-endian words, so one length's entries compare as
@@ -59,48 +61,57 @@ constexpr Key key_of(std::string_view s) {
   return k;
 }
 
-struct Slot {
-  Key key;
-  unsigned category;
-};
-
-// All entries sorted by (length, key), with the first slot of each length.
-struct Index {
-  std::array<Slot, kEntries> slots{};
-  std::array<std::size_t, kLongest + 2> start{};
-};
-
-constexpr Index make_index() {
-  Index ix;
-  std::size_t n = 0;
-  for (std::size_t len = 0; len <= kLongest; ++len) {
-    ix.start[len] = n;
-    const std::size_t first = n;
-    for (const auto& e : kExtensions) {
-      if (e.text.size() == len) ix.slots[n++] = {key_of(e.text), e.category};
-    }
-    std::sort(ix.slots.begin() + first, ix.slots.begin() + n,
-              [](const Slot& a, const Slot& b) { return a.key < b.key; });
-  }
-  ix.start[kLongest + 1] = n;
-  return ix;
-}
-
-constexpr Index kIndex = make_index();
-
-constexpr bool no_duplicates() {
-  for (std::size_t len = 1; len <= kLongest; ++len) {
-    for (std::size_t i = kIndex.start[len] + 1; i < kIndex.start[len + 1]; ++i) {
-      if (kIndex.slots[i - 1].key == kIndex.slots[i].key) return false;
+constexpr bool shared_table_is_sound() {
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    const auto& e = kExtensions[i];
+    if (e.text.empty() || e.text.size() > kLongest || e.category >= kOtherCategory) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kExtensions[j].text == e.text) return false;
     }
   }
-  return kIndex.start[kLongest + 1] == kEntries;
+  return true;
 }
-static_assert(no_duplicates());
+static_assert(shared_table_is_sound());
+
+// Each platform's additions fit beside the shared table and are lower case, as folded names are.
+constexpr bool fits(std::span<const ExtraExtension> extra) {
+  if (kEntries + extra.size() > ExtensionTable::kCapacity) return false;
+  for (const auto& e : extra) {
+    if (e.text.empty() || e.text.size() > kLongest || e.category >= kOtherCategory) return false;
+    for (char c : e.text) {
+      if (c >= 'A' && c <= 'Z') return false;
+    }
+  }
+  return true;
+}
+static_assert(fits(extension_lists::kLinux) && fits(extension_lists::kMacos));
 
 }  // namespace
 
-unsigned category_of(std::string_view name) {
+ExtensionTable::ExtensionTable(std::span<const ExtraExtension> extra) {
+  std::vector<Extension> all(std::begin(kExtensions), std::end(kExtensions));
+  for (const auto& e : extra) {
+    if (e.text.empty() || e.text.size() > kLongest || all.size() >= kCapacity) continue;
+    if (std::none_of(all.begin(), all.end(), [&](const Extension& x) { return x.text == e.text; })) {
+      all.push_back({e.text, e.category});
+    }
+  }
+  std::size_t n = 0;
+  for (std::size_t len = 0; len <= kLongest; ++len) {
+    start_[len] = n;
+    const std::size_t first = n;
+    for (const auto& e : all) {
+      if (e.text.size() != len) continue;
+      const Key k = key_of(e.text);
+      slots_[n++] = {k.lo, k.hi, e.category};
+    }
+    std::sort(slots_.begin() + first, slots_.begin() + n,
+              [](const Slot& a, const Slot& b) { return Key{a.lo, a.hi} < Key{b.lo, b.hi}; });
+  }
+  start_[kLongest + 1] = n;
+}
+
+unsigned ExtensionTable::category_of(std::string_view name) const {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return kOtherCategory;
   const std::size_t len = name.size() - dot - 1;
@@ -117,11 +128,19 @@ unsigned category_of(std::string_view name) {
       key.hi |= b << (8 * (i - 8));
     }
   }
-  const Slot* first = kIndex.slots.data() + kIndex.start[len];
-  const Slot* last = kIndex.slots.data() + kIndex.start[len + 1];
-  const Slot* it = std::lower_bound(first, last, key, [](const Slot& s, const Key& k) { return s.key < k; });
-  return it != last && it->key == key ? it->category : kOtherCategory;
+  const Slot* first = slots_.data() + start_[len];
+  const Slot* last = slots_.data() + start_[len + 1];
+  const Slot* it =
+      std::lower_bound(first, last, key, [](const Slot& s, const Key& k) { return Key{s.lo, s.hi} < k; });
+  return it != last && Key{it->lo, it->hi} == key ? it->category : kOtherCategory;
 }
+
+namespace {
+// Built before main from constant data; nothing classifies a name during static start-up.
+const ExtensionTable kPlatformTable{platform_extensions()};
+}  // namespace
+
+unsigned category_of(std::string_view name) { return kPlatformTable.category_of(name); }
 
 unsigned dominant_category(const Cats& cats) {
   unsigned best = kOtherCategory;

@@ -36,6 +36,43 @@ TEST(CategoryOf, ExtensionTableEdgeCases) {
   EXPECT_EQ(category_of(std::string_view("a\0.c", 4)), 4u);
 }
 
+TEST(CategoryOf, EachPlatformPlacesOnlyItsOwnPackageAndApplicationFormats) {
+  const ExtensionTable linux_table(extension_lists::kLinux);
+  const ExtensionTable mac_table(extension_lists::kMacos);
+  const struct {
+    const char* name;
+    unsigned on_linux;
+    unsigned on_mac;
+  } cases[] = {
+      {"tool_1.0_amd64.deb", 5, 7}, {"tool-1.0.x86_64.RPM", 5, 7}, {"Editor-x86_64.AppImage", 6, 7},
+      {"org.example.App.flatpak", 6, 7}, {"tool_42.snap", 6, 7},
+      // the shared table holds on both
+      {"Installer.dmg", 5, 5}, {"Installer.pkg", 5, 5}, {"Tool.app", 6, 6}, {"x.7z", 5, 5},
+      // near misses and names that only contain a format's word
+      {"a.debs", 7, 7}, {"a.de", 7, 7}, {"a.appimag", 7, 7}, {"a.snapshot", 7, 7}, {"deb", 7, 7},
+      {".snap", 7, 7}, {"flatpak.", 7, 7}, {"x.deb.bak", 7, 7},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(linux_table.category_of(c.name), c.on_linux) << '"' << c.name << '"';
+    EXPECT_EQ(mac_table.category_of(c.name), c.on_mac) << '"' << c.name << '"';
+  }
+  // The scans' own lookup is this platform's table.
+  const ExtensionTable own(platform_extensions());
+  for (const char* name : {"a.deb", "a.rpm", "a.appimage", "a.flatpak", "a.snap", "a.dmg", "Makefile"}) {
+    EXPECT_EQ(category_of(name), own.category_of(name)) << name;
+  }
+}
+
+TEST(CategoryOf, AnAdditionNeverOverridesTheSharedTable) {
+  const ExtraExtension extra[] = {{"mp4", 6}, {"deb", 5}, {"deb", 6}, {"thirteenchars", 5}};
+  const ExtensionTable table(extra);
+  EXPECT_EQ(table.category_of("a.mp4"), 0u);
+  EXPECT_EQ(table.category_of("a.deb"), 5u) << "the first of two entries stands";
+  EXPECT_EQ(table.category_of("a.thirteenchars"), 7u);
+  EXPECT_EQ(ExtensionTable().category_of("a.deb"), 7u);
+  EXPECT_EQ(ExtensionTable().category_of("Movie.MP4"), 0u);
+}
+
 TEST(CategoryOf, LeavesTheCallersTextAlone) {
   const std::string name = "LOUD.MP3";
   EXPECT_EQ(category_of(name), 1u);

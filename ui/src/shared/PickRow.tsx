@@ -18,8 +18,13 @@ export function PickRow({ chosen, lead, name, meta, size, onChoose }: PickRowPro
       <button type="button" className={chosen ? 'pick-row on' : 'pick-row'} onClick={onChoose}>
         {lead}
         <span className="pick-row-text">
-          <span className="pick-row-name">{name}</span>
-          <span className="pick-row-meta">{meta}</span>
+          {/* Cut to the sidebar's width; the whole text on hover. */}
+          <span className="pick-row-name" title={name}>
+            {name}
+          </span>
+          <span className="pick-row-meta" title={meta}>
+            {meta}
+          </span>
         </span>
         <span className="pick-row-size">{formatBytes(size)}</span>
       </button>

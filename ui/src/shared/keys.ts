@@ -2,6 +2,7 @@
 // and stop it, so it never reaches the views, whose handlers listen in the bubbling phase and
 // only while shown.
 import { useEffect } from 'react';
+import { useLiveInput } from './liveInput';
 import { useLatest } from './useLatest';
 
 type KeyHandler = (event: KeyboardEvent) => void;
@@ -9,12 +10,13 @@ type KeyHandler = (event: KeyboardEvent) => void;
 /** A keydown handler on the window while `active`, in the capture or the bubbling phase. */
 export function useWindowKeys(handler: KeyHandler, capture: boolean, active: boolean) {
   const latest = useLatest(handler);
+  const live = useLiveInput();
   useEffect(() => {
-    if (!active) return;
+    if (!active || !live) return;
     const listener = (e: KeyboardEvent) => latest.current(e);
     window.addEventListener('keydown', listener, capture);
     return () => window.removeEventListener('keydown', listener, capture);
-  }, [active, capture, latest]);
+  }, [active, live, capture, latest]);
 }
 
 export interface OverlayEscapeOptions {

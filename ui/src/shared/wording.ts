@@ -3,7 +3,15 @@
 
 export type Platform = 'macos' | 'linux';
 
-export type WordKey = 'device' | 'trash' | 'trashVerb' | 'fileManager' | 'processViewer' | 'energyLabel';
+export type WordKey =
+  | 'device'
+  | 'trash'
+  | 'trashVerb'
+  | 'fileManager'
+  | 'processViewer'
+  | 'energyLabel'
+  | 'processorLabel'
+  | 'contextClick';
 
 const wordingTable: Record<Platform, Record<WordKey, string>> = {
   macos: {
@@ -13,6 +21,8 @@ const wordingTable: Record<Platform, Record<WordKey, string>> = {
     fileManager: 'Finder',
     processViewer: 'Activity Monitor',
     energyLabel: 'Energy impact',
+    processorLabel: 'Chip',
+    contextClick: 'right-click or two-finger tap',
   },
   linux: {
     device: 'This Computer',
@@ -21,6 +31,9 @@ const wordingTable: Record<Platform, Record<WordKey, string>> = {
     fileManager: 'Files',
     processViewer: 'System Monitor',
     energyLabel: 'Energy impact',
+    // A PC names its processor; a touchpad's tap for the menu is the desktop's setting, not a given.
+    processorLabel: 'Processor',
+    contextClick: 'right-click',
   },
 };
 

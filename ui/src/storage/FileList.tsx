@@ -5,7 +5,7 @@ import { formatBytes, formatCount } from '../shared/format';
 import { categoryIcons, FolderIcon, LockIcon, RevealIcon } from '../shared/icons';
 import { categoryKey, categorySwatch } from '../shared/palette';
 import type { Node } from '../shared/types';
-import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
+import { removalRefusal } from '../shared/paths';
 import { wording } from '../shared/wording';
 
 export type SortColumn = 'name' | 'size' | 'files';
@@ -19,6 +19,8 @@ export interface FileListProps {
   onZoom: (node: Node) => void;
   onSelect: (node: Node) => void;
   onReveal: (path: string) => void;
+  /** The home folder, whose Trash holds items that are never offered for removal. */
+  home?: string;
 }
 
 const collator = new Intl.Collator();
@@ -43,7 +45,7 @@ export function sortRows(rows: readonly Node[], column: SortColumn, ascending: b
 // click reaches the row, so they never select or open it.
 const keep = (e: SyntheticEvent) => e.stopPropagation();
 
-export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll, onZoom, onSelect, onReveal }: FileListProps) {
+export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll, onZoom, onSelect, onReveal, home = '' }: FileListProps) {
   const [column, setColumn] = useState<SortColumn>('size');
   const [ascending, setAscending] = useState(false);
 
@@ -59,7 +61,7 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
     );
   }
 
-  const movable = rows.filter((r) => !hasUnreadableName(r.path));
+  const movable = rows.filter((r) => removalRefusal(r.path, home) === null);
   const allTicked = movable.length > 0 && movable.every((r) => tickedPaths.has(r.path));
   const press = (c: SortColumn) => {
     if (c === column) setAscending((a) => !a);
@@ -108,6 +110,7 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
             const swatch = categorySwatch(key);
             const share = folder.size > 0 ? `${((r.size / folder.size) * 100).toFixed(1)}%` : '';
             const bar = largest > 0 ? (r.size / largest) * 100 : 0;
+            const refusal = removalRefusal(r.path, home);
             return (
               <tr
                 key={r.path}
@@ -121,8 +124,8 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
                       type="checkbox"
                       aria-label={`Select ${r.name}`}
                       checked={tickedPaths.has(r.path)}
-                      disabled={hasUnreadableName(r.path)}
-                      title={hasUnreadableName(r.path) ? unreadableNameReason(wording.fileManager) : undefined}
+                      disabled={refusal !== null}
+                      title={refusal ?? undefined}
                       onChange={() => onTick(r.path)}
                     />
                     <span className="related-check" />

@@ -1,7 +1,7 @@
 // What the storage stage shows instead of a map or a list.
 import { BlockyMascot, LockIcon } from '../shared/icons';
 import { Placeholder } from '../shared/Placeholder';
-import { platformText } from '../shared/wording';
+import { platformText, wording } from '../shared/wording';
 
 export function ScanningPlaceholder() {
   return (
@@ -19,7 +19,7 @@ export function NothingScanned() {
       art={<BlockyMascot size={104} className="placeholder-art" view="storage" />}
       title="Nothing scanned yet"
       hint="Pick a scan on the left. Every rectangle is a file or folder, and its area is its size on disk."
-      note="Double-click to zoom in · right-click or two-finger tap for actions · Esc to go back"
+      note={`Double-click to zoom in · ${wording.contextClick} for actions · Esc to go back`}
     />
   );
 }

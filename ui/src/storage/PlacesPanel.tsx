@@ -3,19 +3,24 @@ import type { ReactNode } from 'react';
 import { ArchiveIcon, FolderIcon, HomeIcon, ImageIcon, TrashIcon, VideoIcon } from '../shared/icons';
 import { joinHome } from '../shared/paths';
 import type { ViewProps } from '../shared/views';
-import { keyCap, platformText } from '../shared/wording';
+import { keyCap, platformText, wording, type WordKey } from '../shared/wording';
 
 type IconComponent = (props: { size?: number }) => ReactNode;
 
-/** Places under the home folder; their labels and paths are the Mac's, shown through the platform table. */
-export const homePlaces: ReadonlyArray<{ label: string; relative: string; icon: IconComponent; hint?: string }> = [
+/**
+ * Places under the home folder; their labels and paths are the Mac's, shown through the platform
+ * table, or a word of the wording table when the place is one of its words.
+ */
+type HomePlace = ({ label: string } | { word: WordKey }) & { relative: string; icon: IconComponent; hint?: string };
+
+export const homePlaces: ReadonlyArray<HomePlace> = [
   { label: 'Downloads', relative: 'Downloads', icon: FolderIcon, hint: 'usually the fastest win' },
   { label: 'Desktop', relative: 'Desktop', icon: FolderIcon },
   { label: 'Documents', relative: 'Documents', icon: FolderIcon },
   { label: 'Movies', relative: 'Movies', icon: VideoIcon, hint: 'video is the biggest by far' },
   { label: 'Pictures', relative: 'Pictures', icon: ImageIcon },
   { label: 'Library caches', relative: 'Library/Caches', icon: ArchiveIcon, hint: 'safe to clear' },
-  { label: 'Trash', relative: '.Trash', icon: TrashIcon, hint: 'already deleted, still on disk' },
+  { word: 'trash', relative: '.Trash', icon: TrashIcon, hint: 'already deleted, still on disk' },
 ];
 
 export interface PlacesPanelProps extends Pick<ViewProps, 'onSearch' | 'onTab'> {
@@ -35,7 +40,7 @@ export function PlacesPanel({ home, onScanHome, onScanPath, onSearch, onTab }: P
             <Place
               key={p.relative}
               icon={p.icon}
-              label={platformText(p.label)}
+              label={'word' in p ? wording[p.word] : platformText(p.label)}
               hint={p.hint}
               disabled={!home}
               onClick={() => onScanPath(joinHome(home, platformText(p.relative)))}

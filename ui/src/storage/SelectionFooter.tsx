@@ -1,19 +1,20 @@
 import { formatBytes, formatCount } from '../shared/format';
 import { RevealIcon, TrashIcon } from '../shared/icons';
 import type { Node } from '../shared/types';
-import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
+import { removalRefusal } from '../shared/paths';
 import { wording } from '../shared/wording';
 
 export interface SelectionFooterProps {
   selected: Node | undefined;
   onReveal: () => void;
   onRemove: () => void;
+  home?: string;
 }
 
 /** The sidebar footer's rows: the selected item and what to do with it. */
-export function SelectionFooter({ selected, onReveal, onRemove }: SelectionFooterProps) {
+export function SelectionFooter({ selected, onReveal, onRemove, home = '' }: SelectionFooterProps) {
   if (!selected) return <p className="panel-empty sel-none">Click a tile to select it.</p>;
-  const unreadable = hasUnreadableName(selected.path);
+  const refusal = removalRefusal(selected.path, home);
   return (
     <div className="sel">
       <div className="sel-name" title={selected.path}>
@@ -31,8 +32,8 @@ export function SelectionFooter({ selected, onReveal, onRemove }: SelectionFoote
         <button
           type="button"
           className="btn danger"
-          title={unreadable ? unreadableNameReason(wording.fileManager) : `Move this to the ${wording.trash}`}
-          disabled={unreadable}
+          title={refusal ?? `Move this to the ${wording.trash}`}
+          disabled={refusal !== null}
           onClick={onRemove}
         >
           <TrashIcon size={14} />

@@ -7,7 +7,8 @@ import { FolderIcon, RevealIcon, TrashIcon } from '../shared/icons';
 import type { Node } from '../shared/types';
 import { wording } from '../shared/wording';
 import { useOverlayEscape } from '../shared/keys';
-import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
+import { useLiveInput } from '../shared/liveInput';
+import { removalRefusal } from '../shared/paths';
 
 export interface TileMenuProps {
   node: Node;
@@ -17,6 +18,8 @@ export interface TileMenuProps {
   onReveal: (node: Node) => void;
   onTrash: (node: Node) => void;
   onClose: () => void;
+  /** The home folder, whose Trash holds items that are never offered for removal. */
+  home?: string;
 }
 
 const MARGIN = 8;
@@ -28,11 +31,12 @@ export function menuPlacement(x: number, y: number, width: number, height: numbe
   return { left, top };
 }
 
-export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: TileMenuProps) {
+export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose, home = '' }: TileMenuProps) {
   const menuRef = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState({ left: x, top: y });
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
+  const live = useLiveInput();
 
   useLayoutEffect(() => {
     const menu = menuRef.current;
@@ -43,14 +47,16 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
 
   // Focus moves into the menu when it opens and back to where it was when it closes.
   useEffect(() => {
+    if (!live) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     menuRef.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
     return () => {
       if (before && before.isConnected) before.focus();
     };
-  }, []);
+  }, [live]);
 
   useEffect(() => {
+    if (!live) return;
     const close = () => closeRef.current();
     const onPress = (e: MouseEvent) => {
       if (menuRef.current && e.target instanceof globalThis.Node && menuRef.current.contains(e.target)) return;
@@ -68,10 +74,11 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
       window.removeEventListener('wheel', close, { capture: true });
       window.removeEventListener('gesturestart', close);
     };
-  }, []);
+  }, [live]);
 
   useOverlayEscape(onClose, { preventDefault: false });
 
+  const refusal = removalRefusal(node.path, home);
   const choose = (action: (n: Node) => void) => () => {
     onClose();
     action(node);
@@ -120,8 +127,8 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: Til
         {`Reveal in ${wording.fileManager}`}
       </button>
       <div className="tile-menu-sep" role="separator" />
-      {hasUnreadableName(node.path) ? (
-        <p className="tile-menu-note">{unreadableNameReason(wording.fileManager)}</p>
+      {refusal ? (
+        <p className="tile-menu-note">{refusal}</p>
       ) : (
         <button type="button" role="menuitem" className="tile-menu-item danger" onClick={choose(onTrash)}>
           <TrashIcon size={14} />

@@ -1,12 +1,13 @@
 // The shown folder as a squarified treemap. Tiles are drawn once per layout; the pointer only
 // moves the tooltip, which keeps its own state, so hovering never redraws the tiles.
-import { forwardRef, memo, useCallback, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import { formatBytes, formatCount } from '../shared/format';
 import { LockIcon } from '../shared/icons';
 import { containerColors, leafColor } from '../shared/palette';
 import type { Node } from '../shared/types';
-import { fitLabel, HEADER_HEIGHT, INITIAL_MAP, layoutTreemap, mapSize, textWidth, type Tile } from './layout';
+import { fitLabel, HEADER_HEIGHT, INITIAL_MAP, layoutTreemap, mapSize, textWidth, type TextMeasure, type Tile } from './layout';
+import { pageMeasure, pageMeasureAfterFonts } from './textMeasure';
 
 export interface TreemapProps {
   folder: Node;
@@ -19,9 +20,12 @@ export interface TreemapProps {
 export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: TreemapProps) {
   const wrapRef = useRef<HTMLDivElement>(null);
   const tooltipRef = useRef<TooltipHandle>(null);
+  // Where the pointer last was over the map, while it is there.
+  const pointer = useRef<{ x: number; y: number } | null>(null);
   // Unknown until measured, before the first paint: laying out at a guessed size would draw
   // every tile twice on the way to the first map.
   const [size, setSize] = useState<{ width: number; height: number } | null>(null);
+  const [measure, setMeasure] = useState<TextMeasure>(() => pageMeasure());
 
   useLayoutEffect(() => {
     const wrap = wrapRef.current;
@@ -33,7 +37,14 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
     };
     measure();
     let live = true;
-    document.fonts?.ready.then(() => live && measure(), () => {});
+    document.fonts?.ready.then(
+      () => {
+        if (!live) return;
+        measure();
+        setMeasure(pageMeasureAfterFonts());
+      },
+      () => {},
+    );
     if (typeof ResizeObserver === 'undefined') return () => void (live = false);
     const observer = new ResizeObserver(measure);
     observer.observe(wrap);
@@ -51,7 +62,18 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
     return g ? tiles[Number(g.getAttribute('data-tile'))] : undefined;
   };
 
+  // A new layout (a zoom, a new size) puts other tiles under a pointer that has not moved: the
+  // card follows what is under it now, never the tile that was there before.
+  useEffect(() => {
+    const at = pointer.current;
+    if (!at) return;
+    const tile = tileAt(document.elementFromPoint?.(at.x, at.y) ?? null);
+    if (tile) tooltipRef.current?.show(tile.node, at.x, at.y);
+    else tooltipRef.current?.hide();
+  }, [tiles]);
+
   const onMove = (e: ReactMouseEvent) => {
+    pointer.current = { x: e.clientX, y: e.clientY };
     const tile = tileAt(e.target);
     if (tile) tooltipRef.current?.show(tile.node, e.clientX, e.clientY);
     else tooltipRef.current?.hide();
@@ -77,7 +99,10 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
     tooltipRef.current?.hide();
     onMenu(tile.node, e.clientX, e.clientY);
   };
-  const hide = useCallback(() => tooltipRef.current?.hide(), []);
+  const hide = useCallback(() => {
+    pointer.current = null;
+    tooltipRef.current?.hide();
+  }, []);
 
   return (
     <div className="treemap-wrap" ref={wrapRef} onMouseLeave={hide}>
@@ -92,18 +117,18 @@ export function Treemap({ folder, selectedPath, onZoom, onSelect, onMenu }: Tree
         onDoubleClick={onDoubleClick}
         onContextMenu={onContextMenu}
       >
-        <Tiles tiles={tiles} selectedPath={selectedPath} />
+        <Tiles tiles={tiles} selectedPath={selectedPath} measure={measure} />
       </svg>
       <TreemapTooltip ref={tooltipRef} />
     </div>
   );
 }
 
-export const Tiles = memo(function Tiles({ tiles, selectedPath }: { tiles: Tile[]; selectedPath: string | null }) {
+export const Tiles = memo(function Tiles({ tiles, selectedPath, measure }: { tiles: Tile[]; selectedPath: string | null; measure?: TextMeasure }) {
   return (
     <>
       {tiles.map((t, i) => (
-        <TileShape key={t.node.path} tile={t} index={i} selected={t.node.path === selectedPath} />
+        <TileShape key={t.node.path} tile={t} index={i} selected={t.node.path === selectedPath} measure={measure} />
       ))}
     </>
   );
@@ -111,7 +136,14 @@ export const Tiles = memo(function Tiles({ tiles, selectedPath }: { tiles: Tile[
 
 // Drawn in the map's own coordinates: a transform on every group has the engine lay out and paint
 // each tile in a space of its own, which shows without a GPU.
-const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Tile; index: number; selected: boolean }) {
+interface TileShapeProps {
+  tile: Tile;
+  index: number;
+  selected: boolean;
+  measure?: TextMeasure;
+}
+
+const TileShape = memo(function TileShape({ tile, index, selected, measure }: TileShapeProps) {
   const { x0: x, y0: y, node } = tile;
   const w = tile.x1 - x;
   const h = tile.y1 - y;
@@ -121,9 +153,9 @@ const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Til
   if (tile.folder) {
     const colors = containerColors(node.name, tile.depth);
     const sizeText = formatBytes(node.size);
-    const sizeRoom = textWidth(sizeText, 10);
+    const sizeRoom = textWidth(sizeText, 10, measure, 500);
     const showSize = w > sizeRoom + 60;
-    const title = h > HEADER_HEIGHT ? fitLabel(node.name, w - 12 - (showSize ? sizeRoom + 8 : 0), 10.5) : null;
+    const title = h > HEADER_HEIGHT ? fitLabel(node.name, w - 12 - (showSize ? sizeRoom + 8 : 0), 10.5, measure, 600) : null;
     return (
       <g className={classes} data-tile={index}>
         <rect className="cell-body" x={x} y={y} width={w} height={h} rx={4} fill={colors.fill} stroke={colors.border} strokeWidth={1.2} />
@@ -142,8 +174,9 @@ const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Til
     );
   }
 
-  const label = fitLabel(node.name, w - 8, 10.5);
+  const label = fitLabel(node.name, w - 8, 10.5, measure, 500);
   const showLabel = label !== null && w > 34 && h > 15;
+  const showSize = showLabel && h > 30 && w > 52;
   return (
     <g className={classes} data-tile={index}>
       <rect className="cell-body" x={x} y={y} width={w} height={h} rx={3} fill={leafColor(node.category, tile.depth)} />
@@ -152,7 +185,7 @@ const TileShape = memo(function TileShape({ tile, index, selected }: { tile: Til
           {label}
         </text>
       )}
-      {showLabel && h > 30 && w > 52 && (
+      {showSize && (
         <text className="cell-size" x={x + 5} y={y + 24}>
           {formatBytes(node.size)}
         </text>

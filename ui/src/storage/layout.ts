@@ -24,17 +24,41 @@ export interface Tile {
   folder: boolean;
 }
 
-export function textWidth(text: string, fontSize: number): number {
-  return Array.from(text).length * fontSize * CHAR_WIDTH;
+/**
+ * How wide a character is drawn, in pixels, at a font size and weight. The page measures the font
+ * it uses (see textMeasure); without a measured font every character is 0.56 of the font size.
+ */
+export interface TextMeasure {
+  char(ch: string, fontSize: number, weight: number): number;
 }
 
-/** Cuts by code points, so a name is never split inside a surrogate pair. */
-export function fitLabel(text: string, width: number, fontSize: number): string | null {
-  const n = Math.floor(width / (fontSize * CHAR_WIDTH));
-  if (n < 3) return null;
+export const fixedMeasure: TextMeasure = { char: (_ch, fontSize) => fontSize * CHAR_WIDTH };
+
+export function textWidth(text: string, fontSize: number, measure: TextMeasure = fixedMeasure, weight = 400): number {
+  let width = 0;
+  for (const ch of text) width += measure.char(ch, fontSize, weight);
+  return width;
+}
+
+/**
+ * The name cut to fit `width`: whole when it fits, else its longest start that fits with "…"
+ * after it; nothing when the room holds fewer than three characters or the cut keeps fewer than
+ * two. Cuts by code points, so a name is never split inside a surrogate pair.
+ */
+export function fitLabel(text: string, width: number, fontSize: number, measure: TextMeasure = fixedMeasure, weight = 400): string | null {
+  if (width < 3 * measure.char('n', fontSize, weight)) return null;
+  if (textWidth(text, fontSize, measure, weight) <= width) return text;
+  const room = width - measure.char('…', fontSize, weight);
   const points = Array.from(text);
-  if (points.length <= n) return text;
-  return points.slice(0, n - 1).join('') + '…';
+  let used = 0;
+  let kept = 0;
+  while (kept < points.length) {
+    const next = used + measure.char(points[kept], fontSize, weight);
+    if (next > room) break;
+    used = next;
+    kept++;
+  }
+  return kept < 2 ? null : points.slice(0, kept).join('') + '…';
 }
 
 /** The map size from a measured box: whole pixels, never below the smallest map. */

@@ -5,7 +5,7 @@ import { errorText } from '../shared/bridge';
 import { deleteToTrash } from '../shared/commands';
 import { confirmWarning } from '../shared/confirm';
 import { formatBytes } from '../shared/format';
-import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
+import { removalRefusal } from '../shared/paths';
 import type { Message } from '../shared/MessageBanner';
 import type { Node } from '../shared/types';
 import { wording } from '../shared/wording';
@@ -17,15 +17,17 @@ export interface RemovalEvents {
   onDiskChanged: () => void;
   rescanRoot: () => void;
   clearTicks: () => void;
+  home: string;
 }
 
-export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearTicks }: RemovalEvents) {
+export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearTicks, home }: RemovalEvents) {
   const fail = (e: unknown) => setMessage({ kind: 'error', text: errorText(e) });
 
-  // Never sent: such a path names nothing on disk, or another item.
-  const unreadable = (nodes: Node[]) => {
-    if (!nodes.some((n) => hasUnreadableName(n.path))) return false;
-    setMessage({ kind: 'error', text: unreadableNameReason(wording.fileManager) });
+  // Never sent: such a path names nothing on disk or another item, or the native side refuses it.
+  const refused = (nodes: Node[]) => {
+    const why = nodes.map((n) => removalRefusal(n.path, home)).find((r) => r !== null);
+    if (!why) return false;
+    setMessage({ kind: 'error', text: why });
     return true;
   };
 
@@ -40,7 +42,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
   const removeNode = async (node: Node | undefined) => {
     if (!node) return;
     const target = real(node);
-    if (unreadable([target])) return;
+    if (refused([target])) return;
     const ok = await confirm(`Move "${target.name}" (${formatBytes(target.size)}) to the ${wording.trash}?`);
     if (!ok) return;
     try {
@@ -52,7 +54,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
 
   /** Moves `entries`, the ticked children of the shown folder, in the folder's order. */
   const removeTicked = async (entries: Node[]) => {
-    if (entries.length === 0 || unreadable(entries)) return;
+    if (entries.length === 0 || refused(entries)) return;
     const total = entries.reduce((s, n) => s + n.size, 0);
     const trash = wording.trash;
     const ok = await confirm(

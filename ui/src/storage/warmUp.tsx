@@ -6,6 +6,7 @@
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
 import { categoryKey } from '../shared/palette';
+import { LiveInput } from '../shared/liveInput';
 import type { CategoryStat, DiskStats, Node, ScanResult } from '../shared/types';
 import { StorageView } from './StorageView';
 
@@ -68,7 +69,9 @@ function copiedStyles(doc: Document): CSSStyleSheet[] {
  * When the page is idle: draws the storage view into a box one pixel wide under the page, scans
  * its home with the made-up answer, opens the tile menu on the map, and removes it all, a few
  * times over. The box holds the view in a closed shadow root, so no selector of the page, its
- * tests or its automation ever finds the made-up view, and it is inert: it takes no focus.
+ * tests or its automation ever finds the made-up view, and it is inert: it takes no focus. The
+ * view is drawn as not live, so none of its listeners is on the window and it never moves focus:
+ * a key or a press the user makes meanwhile goes to the real page alone.
  */
 export function warmUpMap(doc: Document = document, rounds = ROUNDS): void {
   const win = doc.defaultView ?? window;
@@ -95,18 +98,20 @@ export function warmUpMap(doc: Document = document, rounds = ROUNDS): void {
     const root = createRoot(frame);
     flushSync(() =>
       root.render(
-        <StorageView
-          hidden={false}
-          tab="storage"
-          onTab={nothing}
-          onSearch={nothing}
-          onAbout={nothing}
-          home={WARM_HOME}
-          onDiskChanged={nothing}
-          disk={MADE_UP_DISK}
-          hasFda={true}
-          scan={scan}
-        />,
+        <LiveInput.Provider value={false}>
+          <StorageView
+            hidden={false}
+            tab="storage"
+            onTab={nothing}
+            onSearch={nothing}
+            onAbout={nothing}
+            home={WARM_HOME}
+            onDiskChanged={nothing}
+            disk={MADE_UP_DISK}
+            hasFda={true}
+            scan={scan}
+          />
+        </LiveInput.Provider>,
       ),
     );
     // Dispatched, not click(): an inert button is not clicked by click(). Events made here are not

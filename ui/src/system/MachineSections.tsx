@@ -1,7 +1,7 @@
 // The processor and memory detail sections.
 import { formatBytes } from '../shared/format';
 import type { CpuStats, MemoryStats } from '../shared/types';
-import { platformText } from '../shared/wording';
+import { platformText, wording } from '../shared/wording';
 import { HeroPanel, SectionTitle } from './HeroPanel';
 import { fixed, sectionColors, type ChartHistory } from './model';
 import { ProcessTable, type KillHandler } from './ProcessTable';
@@ -51,7 +51,7 @@ export function CpuSection({ cpu, history, age, rows, terminated, onKill }: Char
           ['Load 5m', fixed(l5, 2)],
           ['Load 15m', fixed(l15, 2)],
           ['Cores', String(cpu.core_count)],
-          ['Chip', cpu.brand],
+          [wording.processorLabel, cpu.brand],
         ]}
       >
         <TickChart values={history.cpu} color={sectionColors.cpu} max={100} height={104} axis={DETAIL_AXIS} captions={[age, 'NOW']} />

@@ -1,4 +1,4 @@
-// The overview: seven cards, the processes card across the whole row.
+// The overview: six cards, then the processes card across the whole width.
 import { memo } from 'react';
 import { formatUptime } from '../shared/format';
 import { ClockIcon } from '../shared/icons';
@@ -47,14 +47,18 @@ export interface OverviewProps {
 export function Overview({ stats, history, age, scale, disk, rows, terminated, onKill, onOpen, onTab }: OverviewProps) {
   const { cpu, memory, network, battery, host } = stats;
   const [one, five, fifteen] = cpu.load_avg;
+  // The processes card sits below the grid, not in it: a grid item across every column keeps the
+  // columns no card takes, and the cards would stop short of the right edge.
   return (
-    <div className="comp-grid">
-      <ProcessorCard cpu={cpu} history={history} age={age} onOpen={onOpen} />
-      <MemoryCard memory={memory} percent={memoryPercent(stats)} history={history} age={age} onOpen={onOpen} />
-      <NetworkCard rxRate={network.rx_rate} txRate={network.tx_rate} scale={scale} history={history} age={age} onOpen={onOpen} />
-      {battery ? <BatteryCard battery={battery} onOpen={onOpen} /> : <PowerCard />}
-      <LoadCard one={one} five={five} fifteen={fifteen} onOpen={onOpen} />
-      {disk && <StorageCard disk={disk} onTab={onTab} />}
+    <div className="comp-overview">
+      <div className="comp-grid">
+        <ProcessorCard cpu={cpu} history={history} age={age} onOpen={onOpen} />
+        <MemoryCard memory={memory} percent={memoryPercent(stats)} history={history} age={age} onOpen={onOpen} />
+        <NetworkCard rxRate={network.rx_rate} txRate={network.tx_rate} scale={scale} history={history} age={age} onOpen={onOpen} />
+        {battery ? <BatteryCard battery={battery} onOpen={onOpen} /> : <PowerCard />}
+        <LoadCard one={one} five={five} fifteen={fifteen} onOpen={onOpen} />
+        {disk && <StorageCard disk={disk} onTab={onTab} />}
+      </div>
       <ProcessesCard
         count={stats.processes.length}
         meta={`${formatUptime(host.uptime)} up · ${host.arch} · ${host.kernel}`}

@@ -31,7 +31,7 @@ export const HostPanel = memo(function HostPanel({ facts }: { facts: HostFacts |
             <span title={facts.os}>{facts.os}</span>
           </div>
           <div>
-            <span>Chip</span>
+            <span>{wording.processorLabel}</span>
             <span title={facts.chip}>{facts.chip}</span>
           </div>
           <div>

@@ -94,4 +94,33 @@ describe('the applications view in chromium', () => {
     expect(lineEnds.ends.every((c) => c === '/')).toBe(true);
     await page.context().close();
   });
+  it('shows a long application name whole on hover where the list cuts it (screenshot in build/)', async () => {
+    const long: AppInfo = {
+      ...SYSTEM_APP,
+      name: 'LibreOffice Impress Presentation Designer and Slide Show Studio',
+      path: '/usr/share/applications/libreoffice-impress.desktop',
+      version: '7.4.7.2 (Debian 4:7.4.7-1+deb12u3) with a long build tag',
+      system: false,
+    };
+    const page = await browser.open(
+      linuxAnswers({ list_applications: { ok: true, value: [long] }, application_icons: { ok: true, value: {} } }),
+      { width: 900, height: 600 },
+    );
+    await page.locator('.app').waitFor();
+    await page.locator('aside.sidebar:visible').getByRole('tab', { name: 'Apps' }).click();
+    const row = page.locator('aside.sidebar:visible .pick-row').first();
+    await row.waitFor();
+    mkdirSync(buildDir, { recursive: true });
+    await page.screenshot({ path: `${buildDir}apps-long-name.png` });
+    const texts = await row.evaluate((r) =>
+      [...r.querySelectorAll<HTMLElement>('.pick-row-name, .pick-row-meta')].map((e) => ({
+        cut: e.scrollWidth > e.clientWidth + 1,
+        title: e.title,
+        text: e.textContent,
+      })),
+    );
+    expect(texts.map((t) => t.cut)).toEqual([true, true]);
+    for (const t of texts) expect(t.title).toBe(t.text);
+    await page.context().close();
+  });
 });

@@ -174,4 +174,180 @@ describe('the storage view in chromium', () => {
     );
     expect(sent).not.toContain('scan_directory');
   });
+  it('lets no part of the warm-up take real input or focus: keys pressed throughout reach the page, focus stays where it was put', async () => {
+    // Every frame while a warm-up round holds its tile menu open, an Escape goes to the page and
+    // focus moves to another control; both must be as if the warm-up were not there. Real key
+    // presses run all through the warm-up as well.
+    const watch = `
+      const w = (window.__warmInput = { rounds: 0, menuFrames: 0, swallowed: 0, focusLost: 0, realSeen: 0, done: false });
+      const hosts = [];
+      const attach = Element.prototype.attachShadow;
+      Element.prototype.attachShadow = function (init) {
+        const shadow = attach.call(this, init);
+        hosts.push(shadow);
+        w.rounds++;
+        return shadow;
+      };
+      let synthetic = false;
+      let seen = 0;
+      // A bubbling listener on the window, where the views listen.
+      window.addEventListener('keydown', (e) => {
+        if (e.key !== 'Escape') return;
+        seen++;
+        if (!synthetic) w.realSeen++;
+      });
+      const shown = (sel) => [...document.querySelectorAll(sel)].find((e) => e.offsetParent !== null);
+      let moved = null;
+      const frame = () => {
+        const open = hosts.some((s) => s.host.isConnected && s.querySelector('[role="menu"]'));
+        const first = shown('.search-trigger');
+        const second = [...document.querySelectorAll('button')].find((b) => b.offsetParent !== null && b.textContent.trim() === 'Scan Home');
+        if (moved && !open) {
+          if (document.activeElement !== moved) w.focusLost++;
+          moved = null;
+        } else if (!moved && !open) first?.focus();
+        if (open && first && second) {
+          w.menuFrames++;
+          const before = seen;
+          synthetic = true;
+          document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+          synthetic = false;
+          if (seen === before) w.swallowed++;
+          second.focus();
+          moved = second;
+        }
+        w.done = w.rounds === 4 && hosts.every((s) => !s.host.isConnected) && !moved;
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);`;
+    const page = await browser.open(scanned(), { init: watch });
+    type WarmInput = { rounds: number; menuFrames: number; swallowed: number; focusLost: number; realSeen: number; done: boolean };
+    const state = () => page.evaluate(() => (window as unknown as { __warmInput: WarmInput }).__warmInput);
+    let pressed = 0;
+    const until = Date.now() + 20000;
+    while (!(await state()).done && Date.now() < until) {
+      await page.keyboard.press('Escape');
+      pressed++;
+    }
+    const end = await state();
+    expect(end.done).toBe(true);
+    expect(end.menuFrames).toBeGreaterThan(0);
+    expect({ swallowed: end.swallowed, focusLost: end.focusLost, realSeen: end.realSeen }).toEqual({ swallowed: 0, focusLost: 0, realSeen: pressed });
+  });
+  // Every label box inside its tile, and a folder's title clear of its size, in the font the page
+  // really draws with; a folder is opened too, for the labels one level down.
+  it.each([
+    [900, 600],
+    [1600, 1000],
+    [2560, 1440],
+  ])('fits every label inside its tile and clear of its size text at %i by %i (screenshots in build/)', async (width, height) => {
+    const page = await browser.open(scanned(), { width, height });
+    await scanHome(page);
+    const misfits = () =>
+      page.evaluate(() => {
+        const bad: string[] = [];
+        let labels = 0;
+        for (const g of document.querySelectorAll('.treemap .cell')) {
+          const tile = g.querySelector('rect')!.getBoundingClientRect();
+          const texts = [...g.querySelectorAll('text')];
+          for (const t of texts) {
+            const r = t.getBoundingClientRect();
+            labels++;
+            if (r.left < tile.left - 0.5 || r.right > tile.right + 0.5 || r.top < tile.top - 0.5 || r.bottom > tile.bottom + 0.5) {
+              bad.push(`${t.textContent} leaves its tile by ${Math.max(tile.left - r.left, r.right - tile.right, tile.top - r.top, r.bottom - tile.bottom).toFixed(1)} px`);
+            }
+          }
+          const title = g.querySelector('text.cell-title:not(.size)');
+          const size = g.querySelector('text.cell-title.size');
+          if (title && size) {
+            const gap = size.getBoundingClientRect().left - title.getBoundingClientRect().right;
+            if (gap < 2) bad.push(`${title.textContent} runs ${(2 - gap).toFixed(1)} px into ${size.textContent}`);
+          }
+        }
+        return { bad, labels };
+      });
+    const top = await misfits();
+    expect(top.labels).toBeGreaterThan(20);
+    expect(top.bad).toEqual([]);
+    mkdirSync(buildDir, { recursive: true });
+    await page.screenshot({ path: `${buildDir}storage-labels-${width}x${height}.png` });
+    // One level down, where the names are long and the tiles small.
+    // On its header strip, which no entry covers.
+    const downloads = page.locator('.treemap .cell.container', { has: page.locator('text.cell-title', { hasText: 'Downloads' }) }).first();
+    const strip = (await downloads.locator('rect').first().boundingBox())!;
+    await page.mouse.dblclick(strip.x + 30, strip.y + 8);
+    await expect.poll(() => page.locator('.crumb').allInnerTexts()).toEqual(['ann', 'Downloads']);
+    const down = await misfits();
+    expect(down.labels).toBeGreaterThan(5);
+    expect(down.bad).toEqual([]);
+    await page.context().close();
+  });
+
+  it('shows the tile under the pointer after a zoom, not the folder that was opened', async () => {
+    const page = await browser.open(scanned(), { width: 1600, height: 1000 });
+    await scanHome(page);
+    const folder = page.locator('.treemap .cell.container', { has: page.locator('text.cell-title', { hasText: /^Projects/ }) }).first();
+    const box = (await folder.locator('rect').first().boundingBox())!;
+    // On its header strip, which no entry covers.
+    const at = { x: box.x + 30, y: box.y + 8 };
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.dblclick(at.x, at.y);
+    await expect.poll(() => page.locator('.crumb').allInnerTexts()).toEqual(['ann', 'Projects']);
+    await page.locator('.tooltip').waitFor();
+    const under = await page.evaluate(({ x, y }) => {
+      const g = document.elementFromPoint(x, y)?.closest('.cell');
+      return g?.querySelector('text')?.textContent ?? null;
+    }, at);
+    const shown = await page.locator('.tooltip-name').innerText();
+    expect(shown).not.toBe('Projects');
+    expect(under).not.toBeNull();
+    expect(shown.startsWith(under!.replace(/…$/, ''))).toBe(true);
+    await page.context().close();
+  });
+  it('offers nothing in the Trash place for the Trash, and names the Linux ways to the menu (screenshots in build/)', async () => {
+    const trash = '/home/ann/.local/share/Trash';
+    const node = (path: string, size: number, isDir: boolean, category: number, children?: unknown[]) => ({
+      name: path.split('/').pop(),
+      path,
+      size,
+      is_dir: isDir,
+      file_count: children ? children.length : 1,
+      category,
+      ...(children ? { children } : {}),
+    });
+    const GB = 2 ** 30;
+    const files = [node(`${trash}/files/old-backup.tar.zst`, 3 * GB, false, 5), node(`${trash}/files/holiday-raw`, 2 * GB, true, 0)];
+    const tree = node(trash, 5 * GB + 8192, true, 5, [node(`${trash}/files`, 5 * GB, true, 5, files), node(`${trash}/info`, 8192, true, 7)]);
+    const page = await browser.open(
+      linuxAnswers({ home_dir: { ok: true, value: '/home/ann' }, scan_directory: { ok: true, value: { tree, categories: [], elapsed_ms: 1 } } }),
+      { width: 1280, height: 820 },
+    );
+    await page.locator('.app').waitFor();
+    expect(await page.locator('main.stage:visible .placeholder-note, main.stage:visible .placeholder').first().innerText()).toContain(
+      'Double-click to zoom in · right-click for actions · Esc to go back',
+    );
+    mkdirSync(buildDir, { recursive: true });
+    await page.screenshot({ path: `${buildDir}storage-start-linux.png` });
+    const place = page.locator('aside.sidebar:visible .place', { hasText: 'Trash' });
+    await expect.poll(() => place.isEnabled()).toBe(true);
+    await place.click();
+    await page.locator('.treemap .cell').first().waitFor();
+    await page.locator('.treemap .cell.leaf', { hasText: 'old-backup' }).first().click({ button: 'right' });
+    await page.getByRole('menu').waitFor();
+    expect(await page.locator('.tile-menu-note').innerText()).toBe('It is already in the Trash.');
+    await page.screenshot({ path: `${buildDir}storage-trash-menu.png` });
+    await page.keyboard.press('Escape');
+    await page.getByRole('tab', { name: 'List' }).click();
+    await page.locator('tbody tr', { hasText: 'files' }).click();
+    const boxes = await page.locator('tbody input[type=checkbox]').evaluateAll((els) => els.map((e) => [(e as HTMLInputElement).disabled, (e as HTMLInputElement).title]));
+    expect(boxes).toEqual([
+      [true, 'It is already in the Trash.'],
+      [true, 'It is already in the Trash.'],
+    ]);
+    const remove = page.locator('aside.sidebar:visible .sel-actions .btn.danger');
+    expect(await remove.isDisabled()).toBe(true);
+    expect(await remove.getAttribute('title')).toBe('It is already in the Trash.');
+    await page.screenshot({ path: `${buildDir}storage-trash-list.png` });
+    await page.context().close();
+  });
 });

@@ -67,4 +67,33 @@ describe('the system view in chromium', () => {
     for (const t of tracks) expect(t).toEqual(tracks[0]);
     await page.context().close();
   });
+  it.each([
+    [1600, 1000],
+    [2560, 1440],
+  ])('spans the cards to the right edge as the process panel does, with every card head whole, at %i by %i', async (width, height) => {
+    // A busy machine: load averages of two digits before the point.
+    const busy = { ...snapshot, cpu: { ...snapshot.cpu, load_avg: [12.34, 10.56, 9.87] } };
+    const page = await browser.open(linuxAnswers({ system_stats: { ok: true, value: busy } }), { width, height });
+    await systemView(page);
+    mkdirSync(buildDir, { recursive: true });
+    await page.screenshot({ path: `${buildDir}system-overview-${width}x${height}.png` });
+    const look = await page.evaluate(() => {
+      const stage = document.querySelector('main.stage:not([hidden]) .stage-body')!;
+      const cards = [...stage.querySelectorAll<HTMLElement>('.comp')];
+      const right = (e: Element) => Math.round(e.getBoundingClientRect().right);
+      return {
+        cardsRight: Math.max(...cards.filter((c) => !c.classList.contains('wide')).map(right)),
+        panelRight: Math.max(...cards.filter((c) => c.classList.contains('wide')).map(right)),
+        // Cut short, with or without the whole text on hover.
+        cut: [...stage.querySelectorAll<HTMLElement>('.comp-head *')]
+          .filter((e) => getComputedStyle(e).overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1)
+          .map((e) => [e.textContent, e.title === e.textContent]),
+      };
+    });
+    expect(look.cardsRight).toBe(look.panelRight);
+    // A narrower window may cut a head, keeping its whole text on hover; the widest cuts none.
+    if (width >= 2560) expect(look.cut).toEqual([]);
+    else expect(look.cut.filter(([, whole]) => !whole)).toEqual([]);
+    await page.context().close();
+  });
 });

@@ -4,13 +4,13 @@ import { keyCap, platformText, setPlatform, word, wording } from '../../src/shar
 afterEach(() => setPlatform('macos'));
 
 describe('wording', () => {
-  const keys = ['device', 'trash', 'trashVerb', 'fileManager', 'processViewer', 'energyLabel'] as const;
+  const keys = ['device', 'trash', 'trashVerb', 'fileManager', 'processViewer', 'energyLabel', 'processorLabel', 'contextClick'] as const;
 
   it.each([
-    ['macos', ['This Mac', 'Trash', 'Move to Trash', 'Finder', 'Activity Monitor', 'Energy impact']],
-    ['linux', ['This Computer', 'Trash', 'Move to Trash', 'Files', 'System Monitor', 'Energy impact']],
-    ['windows', ['This Mac', 'Trash', 'Move to Trash', 'Finder', 'Activity Monitor', 'Energy impact']],
-    [undefined, ['This Mac', 'Trash', 'Move to Trash', 'Finder', 'Activity Monitor', 'Energy impact']],
+    ['macos', ['This Mac', 'Trash', 'Move to Trash', 'Finder', 'Activity Monitor', 'Energy impact', 'Chip', 'right-click or two-finger tap']],
+    ['linux', ['This Computer', 'Trash', 'Move to Trash', 'Files', 'System Monitor', 'Energy impact', 'Processor', 'right-click']],
+    ['windows', ['This Mac', 'Trash', 'Move to Trash', 'Finder', 'Activity Monitor', 'Energy impact', 'Chip', 'right-click or two-finger tap']],
+    [undefined, ['This Mac', 'Trash', 'Move to Trash', 'Finder', 'Activity Monitor', 'Energy impact', 'Chip', 'right-click or two-finger tap']],
   ])('the answer %s gives its row', (answer, texts) => {
     setPlatform(answer);
     expect(keys.map((k) => word(k))).toEqual(texts);

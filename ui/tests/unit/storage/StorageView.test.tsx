@@ -441,6 +441,30 @@ describe('the tile menu and the level it was opened on', () => {
     expect(crumbs()).toEqual(['ann']);
     expect(screen.queryByRole('menu')).toBeNull();
   });
+  it('offers nothing of the Trash place for removal: no tick, and the reason where Delete was', async () => {
+    setPlatform('linux');
+    renderView();
+    place(/^Trash/);
+    const trash = '/home/ann/.local/share/Trash';
+    expect(scansSent()).toEqual([trash]);
+    const tree = dir(trash, [dir(`${trash}/files`, [file(`${trash}/files/old.iso`, 2 * GB, 5)]), dir(`${trash}/info`, undefined, 4096)]);
+    await act(async () => bridge.answer('scan_directory', scanOf(tree)));
+    showList();
+    for (const name of ['files', 'info']) {
+      const box = screen.getByRole('checkbox', { name: `Select ${name}` }) as HTMLInputElement;
+      expect(box.disabled).toBe(true);
+      expect(box.title).toBe('It is already in the Trash.');
+    }
+    expect((screen.getByRole('checkbox', { name: 'Select every row' }) as HTMLInputElement).disabled).toBe(true);
+    fireEvent.click(row('files'));
+    const remove = sidebar().getByRole('button', { name: /Delete/ }) as HTMLButtonElement;
+    expect(remove.disabled).toBe(true);
+    expect(remove.title).toBe('It is already in the Trash.');
+    fireEvent.click(remove);
+    await act(async () => {});
+    expect(bridge.calls.map((c) => c.cmd)).not.toContain('plugin:dialog|message');
+    expect(deletes()).toEqual([]);
+  });
 });
 
 describe('places and platform texts', () => {
@@ -458,6 +482,15 @@ describe('places and platform texts', () => {
       '/home/ann/.local/share/Trash',
       '/home/ann/Downloads',
     ]);
+  });
+
+  it.each([
+    ['macos', 'Double-click to zoom in · right-click or two-finger tap for actions · Esc to go back'],
+    ['linux', 'Double-click to zoom in · right-click for actions · Esc to go back'],
+  ])('names the way to a tile menu in the words of %s', (platform, hint) => {
+    setPlatform(platform);
+    renderView();
+    expect(screen.getByText(/^Double-click to zoom in/).textContent).toBe(hint);
   });
 
   it('disables Scan Home and the places without a home folder, and the scan buttons while scanning', () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Node } from '../../../src/shared/types';
-import { fitLabel, layoutTreemap, mapSize, MAX_DEPTH, MIN_TILE_AREA, type Tile } from '../../../src/storage/layout';
+import { fitLabel, layoutTreemap, mapSize, MAX_DEPTH, MIN_TILE_AREA, textWidth, type TextMeasure, type Tile } from '../../../src/storage/layout';
 import { GB, homeScan, MB } from '../../support/storageFixture';
 
 const file = (path: string, size: number, category = 7): Node => ({
@@ -136,6 +136,20 @@ describe('fitLabel and mapSize', () => {
     const got = fitLabel(text, width, font);
     expect(got).toBe(want);
     if (got) expect(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(got)).toBe(false);
+  });
+
+  // A font whose letters differ in width, as real ones do: W and M twice an i's room.
+  const uneven: TextMeasure = { char: (ch, size) => size * (/[WM]/.test(ch) ? 1 : /[il.]/.test(ch) ? 0.3 : ch === '…' ? 0.8 : 0.6) };
+  it.each([
+    ['narrow letters fit more of a name', 'illicit.file', 40, 'illicit.…'],
+    ['wide letters fewer', 'WWMMWWMM', 40, 'WWM…'],
+    ['a name that fits is whole', 'Wall', 40, 'Wall'],
+    ['room for under three letters: nothing', 'abc', 17, null],
+    ['a cut that keeps under two letters: nothing', 'WMWMWM', 19, null],
+  ])('cuts by the widths of the font in use: %s', (_, text, width, want) => {
+    const got = fitLabel(text, width, 10, uneven);
+    expect(got).toBe(want);
+    if (got) expect(textWidth(got, 10, uneven)).toBeLessThanOrEqual(width);
   });
 
   it('rounds the measured box down and never goes below 320 by 280', () => {

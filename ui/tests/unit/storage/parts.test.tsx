@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as palette from '../../../src/shared/palette';
 import type { CategoryStat, Node } from '../../../src/shared/types';
 import { FileList, sortRows } from '../../../src/storage/FileList';
@@ -12,6 +12,7 @@ import { SelectionFooter } from '../../../src/storage/SelectionFooter';
 import { StorageSidebar } from '../../../src/storage/StorageSidebar';
 import { Treemap } from '../../../src/storage/Treemap';
 import { TileMenu } from '../../../src/storage/TileMenu';
+import { setPlatform } from '../../../src/shared/wording';
 import { homeScan } from '../../support/storageFixture';
 
 vi.mock('../../../src/shared/palette', async (original) => {
@@ -120,6 +121,32 @@ describe('the treemap', () => {
     expect(onZoom).not.toHaveBeenCalled();
     fireEvent.doubleClick(document.querySelector('.cell.container')!.firstElementChild!);
     expect(onZoom).toHaveBeenCalledTimes(1);
+  });
+
+  it('after a zoom shows the tile now under the pointer, or nothing, never the folder opened', async () => {
+    const tree = homeScan().tree;
+    const opened = tree.children!.find((n) => n.children?.length)!;
+    const view = render(<Treemap folder={tree} selectedPath={null} onZoom={vi.fn()} onSelect={vi.fn()} onMenu={vi.fn()} />);
+    const folderTile = [...document.querySelectorAll('.cell.container')].find((g) => g.querySelector('.cell-title')?.textContent?.startsWith(opened.name.slice(0, 3)))!;
+    await act(async () => fireEvent.mouseMove(folderTile.firstElementChild!, { clientX: 40, clientY: 30 }));
+    expect(screen.getByRole('tooltip').querySelector('.tooltip-name')!.textContent).toBe(opened.name);
+
+    // The zoom draws the opened folder's entries; the pointer has not moved.
+    const under = vi.fn<(x: number, y: number) => Element | null>(() => document.querySelector('.cell[data-tile="0"] rect'));
+    Object.defineProperty(document, 'elementFromPoint', { configurable: true, value: under });
+    try {
+      await act(async () => view.rerender(<Treemap folder={opened} selectedPath={null} onZoom={vi.fn()} onSelect={vi.fn()} onMenu={vi.fn()} />));
+      expect(under).toHaveBeenCalledWith(40, 30);
+      const first = [...opened.children!].sort((a, b) => b.size - a.size)[0];
+      expect(screen.getByRole('tooltip').querySelector('.tooltip-name')!.textContent).toBe(first.name);
+
+      // Nothing of the map under the pointer: no card.
+      under.mockReturnValue(null);
+      await act(async () => view.rerender(<Treemap folder={tree} selectedPath={null} onZoom={vi.fn()} onSelect={vi.fn()} onMenu={vi.fn()} />));
+      expect(screen.queryByRole('tooltip')).toBeNull();
+    } finally {
+      delete (document as { elementFromPoint?: unknown }).elementFromPoint;
+    }
   });
 });
 
@@ -242,3 +269,64 @@ describe('an entry whose name is not valid text', () => {
     expect(remove.getAttribute('title')).toMatch(reason);
   });
 });
+
+describe('an entry inside a Trash', () => {
+  // The native side refuses to move what is already in a Trash: the home folder's or a volume's.
+  const home = '/home/ann';
+  const trashed = [
+    ['in the home Trash', `${home}/.local/share/Trash/files/old.iso`],
+    ["in a volume's own Trash", '/media/ann/usb/.Trash-1000/files/clip.mp4'],
+    ["in a volume's shared Trash", '/media/ann/usb/.Trash/1000/files/clip.mp4'],
+  ] as const;
+  const plain = { ...entry('plain', 400, 1, false), path: `${home}/plain` };
+  const reason = 'It is already in the Trash.';
+  afterEach(() => setPlatform('macos'));
+
+  it.each(trashed)('offers no tick in the list and is left out of ticking every row: %s', (_, path) => {
+    setPlatform('linux');
+    const item = { ...entry(path.split('/').pop()!, 900, 1, false), path };
+    const onTickAll = vi.fn();
+    render(
+      <FileList
+        folder={{ ...entry('f', 1300, 2, true), children: [item, plain] }}
+        tickedPaths={new Set()}
+        selectedPath={null}
+        onTick={vi.fn()}
+        onTickAll={onTickAll}
+        onZoom={vi.fn()}
+        onSelect={vi.fn()}
+        onReveal={vi.fn()}
+        home={home}
+      />,
+    );
+    const tick = screen.getByRole('checkbox', { name: `Select ${item.name}` });
+    expect((tick as HTMLInputElement).disabled).toBe(true);
+    expect(tick.getAttribute('title')).toBe(reason);
+    expect((screen.getByRole('checkbox', { name: `Select ${plain.name}` }) as HTMLInputElement).disabled).toBe(false);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Select every row' }));
+    expect(onTickAll).toHaveBeenCalledWith([plain.path], true);
+  });
+
+  it.each(trashed)('shows the reason in place of the way to the Trash in its tile menu and the selection: %s', (_, path) => {
+    setPlatform('linux');
+    const item = { ...entry(path.split('/').pop()!, 900, 1, false), path };
+    const { unmount } = render(
+      <TileMenu node={item} x={10} y={10} onOpen={vi.fn()} onReveal={vi.fn()} onTrash={vi.fn()} onClose={vi.fn()} home={home} />,
+    );
+    expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Reveal in Files']);
+    expect(screen.getByText(reason)).toBeTruthy();
+    unmount();
+
+    render(<SelectionFooter selected={item} onReveal={vi.fn()} onRemove={vi.fn()} home={home} />);
+    const remove = screen.getByRole('button', { name: /Delete/ });
+    expect((remove as HTMLButtonElement).disabled).toBe(true);
+    expect(remove.getAttribute('title')).toBe(reason);
+  });
+
+  it('keeps the way to the Trash for the same names outside one', () => {
+    setPlatform('linux');
+    render(<TileMenu node={plain} x={10} y={10} onOpen={vi.fn()} onReveal={vi.fn()} onTrash={vi.fn()} onClose={vi.fn()} home={home} />);
+    expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Reveal in Files', 'Move to Trash']);
+  });
+});
+

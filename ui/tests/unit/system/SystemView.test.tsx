@@ -156,7 +156,7 @@ describe('overview', () => {
     expect([...document.querySelectorAll('.kv > div')].map((r) => r.textContent)).toEqual([
       'Namebuilder',
       'LinuxDebian GNU/Linux 12 (bookworm)',
-      'ChipAMD EPYC 7B13',
+      'ProcessorAMD EPYC 7B13',
       'Cores4',
       'Uptime1d 1h',
     ]);
