@@ -191,11 +191,11 @@ std::vector<Shape> shapes() {
                  });
                }});
   // --- XML ---
-  s.push_back({"xml: key of '&' with no ';'",
+  s.push_back({"xml: key of ampersands, no semicolon",
                [](std::size_t size) { return xml_with("<dict><key>" + std::string(size, '&') + "</key><true/></dict>"); }});
-  s.push_back({"xml: string of '&' with no ';'",
+  s.push_back({"xml: string of ampersands, no semicolon",
                [](std::size_t size) { return xml_with("<string>" + std::string(size, '&') + "</string>"); }});
-  s.push_back({"xml: key of '&' then one ';' at the end",
+  s.push_back({"xml: key of ampersands, one semicolon at the end",
                [](std::size_t size) { return xml_with("<dict><key>" + std::string(size, '&') + ";</key><true/></dict>"); }});
   s.push_back({"xml: key of named entities",
                [](std::size_t size) { return xml_with("<dict><key>" + repeat("&amp;&lt;", size) + "</key><true/></dict>"); }});
@@ -266,8 +266,10 @@ std::vector<Shape> shapes() {
   s.push_back({"xml: section ends in CDATA", [](std::size_t size) {
                  return xml_with("<string>" + repeat("]]&gt;", size) + "</string>");
                }});
+  s.push_back({"xml: markup and section ends alternating",
+               [](std::size_t size) { return xml_with("<string>" + repeat("&lt;]]&gt;", size) + "</string>"); }});
   s.push_back({"xml: white space", [](std::size_t size) { return xml_with(std::string(size, ' ') + "<true/>"); }});
-  s.push_back({"xml: UTF-16 with a key of '&'", [](std::size_t size) {
+  s.push_back({"xml: UTF-16, a key of ampersands", [](std::size_t size) {
                  return as_utf16le(xml_with("<dict><key>" + std::string(size / 2, '&') + "</key><true/></dict>"));
                }});
   s.push_back({"xml: UTF-16 dictionary of keys", [](std::size_t size) {
@@ -323,10 +325,15 @@ int main(int argc, char** argv) {
   const auto all = shapes();
   if (argc == 4 && std::string(argv[1]) == "write") {
     const std::size_t size = std::strtoull(argv[3], nullptr, 10);
-    int k = 0;
     for (const Shape& shape : all) {
-      char name[24];
-      std::snprintf(name, sizeof name, "shape-%02d", k++);
+      // "xml: one long key" is written as xml-one-long-key, and so on.
+      std::string name;
+      for (const char* c = shape.name; *c; ++c) {
+        const bool word = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (word) name.push_back(static_cast<char>(*c | 0x20));
+        else if (!name.empty() && name.back() != '-') name.push_back('-');
+      }
+      while (!name.empty() && name.back() == '-') name.pop_back();
       std::ofstream(std::string(argv[2]) + "/" + name, std::ios::binary) << shape.make(size);
     }
     return 0;

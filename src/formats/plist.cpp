@@ -62,10 +62,11 @@ std::optional<std::string> xml_text(std::string_view in) {
 }
 
 // Read text as libplist is given it. libplist decodes every entity by moving the rest of the
-// text up, a cost of the text's length for each one, but takes a CDATA section as it stands: text
-// holding markup characters goes as CDATA, split where it holds the section's end.
+// text up, a cost of the text's length for each one, but takes a CDATA section as it stands, and
+// a '>' in plain text too: text holding '<' or '&' goes as CDATA, split where it holds the
+// section's end.
 void append_for_libplist(std::string& out, std::string_view text) {
-  if (text.find_first_of("<>&") == std::string_view::npos) {
+  if (text.find_first_of("<&") == std::string_view::npos) {
     out.append(text);
     return;
   }
@@ -109,7 +110,17 @@ std::optional<std::string> xml_checked(std::string_view in) {
   std::string out;
   out.reserve(in.size());
   std::vector<Open> open;
-  std::size_t leaf_at = std::string::npos, leaf_content = 0;  // an open element that holds text
+  std::size_t leaf_at = std::string::npos;  // an open element that holds text
+  // Its text as read so far, and the raw text after its last CDATA section, kept whole until then
+  // (comments and instructions inside it break no entity, as in the text libplist was given).
+  std::string leaf_text, leaf_raw;
+  // The raw text read into the rest; false when it holds an '&' libplist would refuse.
+  auto settle_raw = [&] {
+    auto text = xml_text(leaf_raw);
+    leaf_raw.clear();
+    if (text) leaf_text += *text;
+    return text.has_value();
+  };
   std::string_view leaf_name;
   Tag leaf_tag = Tag::leaf;
   int depth = 0;
@@ -132,7 +143,7 @@ std::optional<std::string> xml_checked(std::string_view in) {
   while (i < in.size()) {
     if (in[i] != '<') {
       const std::size_t next = std::min(in.find('<', i), in.size());
-      out.append(in.substr(i, next - i));
+      (leaf_at != std::string::npos ? leaf_raw : out).append(in.substr(i, next - i));
       i = next;
       continue;
     }
@@ -147,12 +158,14 @@ std::optional<std::string> xml_checked(std::string_view in) {
       const std::size_t start = i + 9;
       i = start;
       if (!skip_to(i, "]]>")) return std::nullopt;
-      for (char c : in.substr(start, i - 3 - start)) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out.push_back(c);
+      if (leaf_at != std::string::npos) {
+        if (!settle_raw()) return std::nullopt;
+        leaf_text.append(in.substr(start, i - 3 - start));
+        continue;
       }
+      // Outside an element that holds text, where libplist refuses any text but white space, or
+      // after the top value ignores it: the section as written, which holds no end of a section.
+      out.append(in.substr(start - 9, i - (start - 9)));
     } else if (rest.starts_with("<!")) {
       // A document type declaration, with quoted texts and an internal subset that may hold '>'.
       char quote = 0;
@@ -205,20 +218,18 @@ std::optional<std::string> xml_checked(std::string_view in) {
       if (closing) {
         if (leaf_at != std::string::npos) {
           if (name != leaf_name) return std::nullopt;
-          auto text = xml_text(std::string_view(out).substr(leaf_content));
-          if (!text) return std::nullopt;
-          out.resize(leaf_content);
+          if (!settle_raw()) return std::nullopt;
           if (leaf_tag == Tag::key) {
             if (!open.empty() && open.back().name == "dict" && !open.back().drop_next &&
-                !open.back().keys.insert(*text).second) {
+                !open.back().keys.insert(leaf_text).second) {
               out.resize(leaf_at);
               open.back().drop_next = true;
               leaf_at = std::string::npos;
               continue;
             }
           }
-          append_for_libplist(out, *text);
-          if (bool malformed = false; leaf_tag == Tag::integer && !plist_integer(*text, malformed)) {
+          append_for_libplist(out, leaf_text);
+          if (bool malformed = false; leaf_tag == Tag::integer && !plist_integer(leaf_text, malformed)) {
             out.resize(leaf_at);
             out += "<data>";
             name = "data";
@@ -264,7 +275,7 @@ std::optional<std::string> xml_checked(std::string_view in) {
         open.push_back({name, at, {}, false});
       } else {
         leaf_at = at;
-        leaf_content = out.size();
+        leaf_text.clear();
         leaf_name = name;
         leaf_tag = *tag;
       }
