@@ -314,6 +314,13 @@ double thread_cpu_ms() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The shape at about `size` bytes and never over it, with room for the top dictionary.
+std::string sized(const Shape& shape, std::size_t size) {
+  std::string bytes = shape.make(size - std::min<std::size_t>(size, 400));
+  if (bytes.size() > size) bytes = shape.make(size - std::min(size, bytes.size() - size + 400));
+  return bytes;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -334,7 +341,7 @@ int main(int argc, char** argv) {
         else if (!name.empty() && name.back() != '-') name.push_back('-');
       }
       while (!name.empty() && name.back() == '-') name.pop_back();
-      std::ofstream(std::string(argv[2]) + "/" + name, std::ios::binary) << shape.make(size);
+      std::ofstream(std::string(argv[2]) + "/" + name, std::ios::binary) << sized(shape, size);
     }
     return 0;
   }
@@ -347,8 +354,7 @@ int main(int argc, char** argv) {
     if (std::string(shape.name).find(only) == std::string::npos) continue;
     std::string last;
     for (std::size_t size : {cap / 64, cap / 16, cap / 4, cap}) {
-      std::string bytes = shape.make(size - std::min<std::size_t>(size, 400));
-      if (bytes.size() > cap) bytes = shape.make(size - (bytes.size() - size) - 400);
+      std::string bytes = sized(shape, size);
       if (bytes == last) continue;  // a shape of fixed size
       last = bytes;
       std::vector<double> ms, cpu;
