@@ -4,6 +4,7 @@
 // reader that is quadratic on it shows its growth without running for hours.
 //   build/bench/plist_bench [RUNS=3] [BUDGET_S=60] [ONLY: shapes whose name holds this]
 //   build/bench/plist_bench write DIR SIZE     every shape at about SIZE bytes, one file each
+//   build/bench/plist_bench files FILE...      each file's parse, once
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -342,6 +344,19 @@ int main(int argc, char** argv) {
       }
       while (!name.empty() && name.back() == '-') name.pop_back();
       std::ofstream(std::string(argv[2]) + "/" + name, std::ios::binary) << sized(shape, size);
+    }
+    return 0;
+  }
+  if (argc >= 3 && std::string(argv[1]) == "files") {
+    for (int k = 2; k < argc; ++k) {
+      std::ifstream in(argv[k], std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = thread_cpu_ms();
+      const bool read = zelvo::parse_plist(bytes).has_value();
+      std::printf("%-56s %9zu %8s %10.2f %10.2f\n", argv[k], bytes.size(), read ? "read" : "refused",
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                  thread_cpu_ms() - cpu_start);
     }
     return 0;
   }

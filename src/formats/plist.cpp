@@ -26,16 +26,15 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 // Character data as libplist reads it: the five named entities and character references of a
 // character other than NUL. libplist refuses the list for any other '&', so none is given here.
-// Each '&' is consumed with the text up to its ';', or ends the reading: one pass.
-std::optional<std::string> xml_text(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
+// Each '&' is consumed with the text up to its ';', or ends the reading: one pass. Appended to
+// `out`; false when refused.
+bool xml_text(std::string_view in, std::string& out) {
   for (std::size_t i = 0; i < in.size();) {
     const std::size_t amp = std::min(in.find('&', i), in.size());
     out.append(in.substr(i, amp - i));
     if (amp == in.size()) break;
     const std::size_t semi = in.find(';', amp);
-    if (semi == std::string_view::npos) return std::nullopt;
+    if (semi == std::string_view::npos) return false;
     const std::string_view ref = in.substr(amp + 1, semi - amp - 1);
     i = semi + 1;
     static constexpr std::pair<std::string_view, char> named[] = {
@@ -45,20 +44,20 @@ std::optional<std::string> xml_text(std::string_view in) {
       out.push_back(known->second);
       continue;
     }
-    if (ref.size() < 2 || ref[0] != '#') return std::nullopt;
+    if (ref.size() < 2 || ref[0] != '#') return false;
     const bool hex = ref[1] == 'x' || ref[1] == 'X';
     const std::string_view digits = ref.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    if (digits.empty() || digits.size() > 8) return false;
     std::uint32_t cp = 0;
     for (char c : digits) {
       const int d = hex_digit(c);
-      if (d < 0 || d >= (hex ? 16 : 10)) return std::nullopt;
+      if (d < 0 || d >= (hex ? 16 : 10)) return false;
       cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     }
-    if (cp == 0 || cp > 0x10FFFF) return std::nullopt;
+    if (cp == 0 || cp > 0x10FFFF) return false;
     append_utf8(out, cp);
   }
-  return out;
+  return true;
 }
 
 // Read text as libplist is given it. libplist decodes every entity by moving the rest of the
@@ -114,12 +113,11 @@ std::optional<std::string> xml_checked(std::string_view in) {
   // Its text as read so far, and the raw text after its last CDATA section, kept whole until then
   // (comments and instructions inside it break no entity, as in the text libplist was given).
   std::string leaf_text, leaf_raw;
-  // The raw text read into the rest; false when it holds an '&' libplist would refuse.
+  // Moves the raw text, decoded, to the text read; false when it holds an '&' libplist refuses.
   auto settle_raw = [&] {
-    auto text = xml_text(leaf_raw);
+    const bool read = xml_text(leaf_raw, leaf_text);
     leaf_raw.clear();
-    if (text) leaf_text += *text;
-    return text.has_value();
+    return read;
   };
   std::string_view leaf_name;
   Tag leaf_tag = Tag::leaf;
