@@ -176,11 +176,30 @@ std::vector<Shape> shapes() {
   s.push_back({"binary: one long UTF-16 string", [](std::size_t size) {
                  return binary_with(size, [](BinaryList& b, std::size_t n) { b.utf16(utf16_units(u'\u6771', n / 2)); });
                }});
-  s.push_back({"binary: UTF-16 string shared to the expanded bound", [](std::size_t size) {
+  s.push_back({"binary: UTF-16 string shared past the expanded bound", [](std::size_t size) {
                  return binary_with(size, [](BinaryList& b, std::size_t n) {
                    const std::size_t units = std::max<std::size_t>(1, n / 2);
                    b.array(std::vector<std::size_t>((16u << 20) / (units * 3) + 1, 5));
                    b.utf16(utf16_units(u'\u6771', units));
+                 });
+               }});
+  // Just within the bounds, in as few bytes as can be: every copy is made, by libplist and by us.
+  for (const std::size_t units : {43, 1000}) {
+    s.push_back({units == 43 ? "binary: 43-unit UTF-16 string shared to both bounds"
+                             : "binary: 1000-unit UTF-16 string shared to the bytes bound",
+                 [units](std::size_t) {
+                   return binary_with(0, [units](BinaryList& b, std::size_t) {
+                     b.array(std::vector<std::size_t>(
+                         std::min((16u << 20) / (units * 3) - 8, zelvo::kPlistMaxObjects - 20), 5));
+                     b.utf16(utf16_units(u'\u6771', units));
+                   });
+                 }});
+  }
+  s.push_back({"binary: short ASCII string shared up to the expanded bound", [](std::size_t) {
+                 return binary_with(0, [](BinaryList& b, std::size_t) {
+                   const std::size_t length = 1000;
+                   b.array(std::vector<std::size_t>((16u << 20) / length - 20, 5));
+                   b.string(std::string(length, 's'));
                  });
                }});
   s.push_back({"binary: 128-bit integers everywhere", [](std::size_t size) {
