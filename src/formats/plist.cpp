@@ -24,51 +24,66 @@ using Kind = PlistValue::Kind;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Character data as libplist reads it, for telling keys apart: the five named entities and
-// character references. Any other entity is kept as written; libplist refuses the list for it.
-std::string xml_text(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
+// Character data as libplist reads it: the five named entities and character references of a
+// character other than NUL. libplist refuses the list for any other '&', so none is given here.
+// Each '&' is consumed with the text up to its ';', or ends the reading: one pass. Appended to
+// `out`; false when refused.
+bool xml_text(std::string_view in, std::string& out) {
   for (std::size_t i = 0; i < in.size();) {
-    const std::size_t semi = in[i] == '&' ? in.find(';', i) : std::string_view::npos;
-    if (semi == std::string_view::npos) {
-      out.push_back(in[i++]);
-      continue;
-    }
-    const std::string_view ref = in.substr(i + 1, semi - i - 1);
+    const std::size_t amp = std::min(in.find('&', i), in.size());
+    out.append(in.substr(i, amp - i));
+    if (amp == in.size()) break;
+    const std::size_t semi = in.find(';', amp);
+    if (semi == std::string_view::npos) return false;
+    const std::string_view ref = in.substr(amp + 1, semi - amp - 1);
+    i = semi + 1;
     static constexpr std::pair<std::string_view, char> named[] = {
         {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
-    bool known = false;
-    for (const auto& [n, c] : named) {
-      if (ref == n) {
-        out.push_back(c);
-        known = true;
-      }
+    const auto known = std::ranges::find(named, ref, &std::pair<std::string_view, char>::first);
+    if (known != std::end(named)) {
+      out.push_back(known->second);
+      continue;
     }
-    if (!known && ref.size() > 1 && ref[0] == '#') {
-      const bool hex = ref[1] == 'x' || ref[1] == 'X';
-      const std::string_view digits = ref.substr(hex ? 2 : 1);
-      std::uint32_t cp = 0;
-      bool ok = !digits.empty() && digits.size() <= 8;
-      for (char c : digits) {
-        const int d = hex_digit(c);
-        ok = ok && d >= 0 && d < (hex ? 16 : 10);
-        if (ok) cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-      }
-      if (ok) {
-        append_utf8(out, cp);
-        known = true;
-      }
+    if (ref.size() < 2 || ref[0] != '#') return false;
+    const bool hex = ref[1] == 'x' || ref[1] == 'X';
+    const std::string_view digits = ref.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return false;
+    std::uint32_t cp = 0;
+    for (char c : digits) {
+      const int d = hex_digit(c);
+      if (d < 0 || d >= (hex ? 16 : 10)) return false;
+      cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     }
-    if (!known) out.append(in.substr(i, semi + 1 - i));
-    i = semi + 1;
+    if (cp == 0 || cp > 0x10FFFF) return false;
+    append_utf8(out, cp);
   }
-  return out;
+  return true;
+}
+
+// Read text as libplist is given it. libplist decodes every entity by moving the rest of the
+// text up, a cost of the text's length for each one, but takes a CDATA section as it stands, and
+// a '>' in plain text too: text holding '<' or '&' goes as CDATA, split where it holds the
+// section's end.
+void append_for_libplist(std::string& out, std::string_view text) {
+  if (text.find_first_of("<&") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out += "<![CDATA[";
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.find("]]>", i), text.size());
+    out.append(text.substr(i, end - i));
+    if (end == text.size()) break;
+    out += "]]]]><![CDATA[>";  // "]]" closes one section, ">" opens the next
+    i = end + 3;
+  }
+  out += "]]>";
 }
 
 // What libplist reads of an XML text, rebuilt from our own reading of it: bare tags and character
-// data only, with comments, processing instructions and declarations left out and CDATA sections
-// written as escaped text. libplist thus sees no construct it could read otherwise than we do, so
+// data only, with comments, processing instructions and declarations left out, and each element's
+// text decoded here (entities and CDATA sections alike) and handed on without an entity. libplist
+// thus sees no construct it could read otherwise than we do, so
 // the structure counted here is the one it builds: at most kPlistMaxDepth arrays and dictionaries
 // deep, at most kPlistMaxObjects elements. libplist keeps the last of a repeated key, so every
 // later one is left out with its value. Integers outside the signed 64-bit range become empty data
@@ -94,7 +109,16 @@ std::optional<std::string> xml_checked(std::string_view in) {
   std::string out;
   out.reserve(in.size());
   std::vector<Open> open;
-  std::size_t leaf_at = std::string::npos, leaf_content = 0;  // an open element that holds text
+  std::size_t leaf_at = std::string::npos;  // an open element that holds text
+  // Its text as read so far, and the raw text after its last CDATA section, kept whole until then
+  // (comments and instructions inside it break no entity, as in the text libplist was given).
+  std::string leaf_text, leaf_raw;
+  // Moves the raw text, decoded, to the text read; false when it holds an '&' libplist refuses.
+  auto settle_raw = [&] {
+    const bool read = xml_text(leaf_raw, leaf_text);
+    leaf_raw.clear();
+    return read;
+  };
   std::string_view leaf_name;
   Tag leaf_tag = Tag::leaf;
   int depth = 0;
@@ -117,7 +141,7 @@ std::optional<std::string> xml_checked(std::string_view in) {
   while (i < in.size()) {
     if (in[i] != '<') {
       const std::size_t next = std::min(in.find('<', i), in.size());
-      out.append(in.substr(i, next - i));
+      (leaf_at != std::string::npos ? leaf_raw : out).append(in.substr(i, next - i));
       i = next;
       continue;
     }
@@ -132,12 +156,14 @@ std::optional<std::string> xml_checked(std::string_view in) {
       const std::size_t start = i + 9;
       i = start;
       if (!skip_to(i, "]]>")) return std::nullopt;
-      for (char c : in.substr(start, i - 3 - start)) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out.push_back(c);
+      if (leaf_at != std::string::npos) {
+        if (!settle_raw()) return std::nullopt;
+        leaf_text.append(in.substr(start, i - 3 - start));
+        continue;
       }
+      // Outside an element that holds text, where libplist refuses any text but white space, or
+      // after the top value ignores it: the section as written, which holds no end of a section.
+      out.append(in.substr(start - 9, i - (start - 9)));
     } else if (rest.starts_with("<!")) {
       // A document type declaration, with quoted texts and an internal subset that may hold '>'.
       char quote = 0;
@@ -190,16 +216,18 @@ std::optional<std::string> xml_checked(std::string_view in) {
       if (closing) {
         if (leaf_at != std::string::npos) {
           if (name != leaf_name) return std::nullopt;
-          const std::string_view text = std::string_view(out).substr(leaf_content);
+          if (!settle_raw()) return std::nullopt;
           if (leaf_tag == Tag::key) {
             if (!open.empty() && open.back().name == "dict" && !open.back().drop_next &&
-                !open.back().keys.insert(xml_text(text)).second) {
+                !open.back().keys.insert(leaf_text).second) {
               out.resize(leaf_at);
               open.back().drop_next = true;
               leaf_at = std::string::npos;
               continue;
             }
-          } else if (bool malformed = false; leaf_tag == Tag::integer && !plist_integer(text, malformed)) {
+          }
+          append_for_libplist(out, leaf_text);
+          if (bool malformed = false; leaf_tag == Tag::integer && !plist_integer(leaf_text, malformed)) {
             out.resize(leaf_at);
             out += "<data>";
             name = "data";
@@ -245,7 +273,7 @@ std::optional<std::string> xml_checked(std::string_view in) {
         open.push_back({name, at, {}, false});
       } else {
         leaf_at = at;
-        leaf_content = out.size();
+        leaf_text.clear();
         leaf_name = name;
         leaf_tag = *tag;
       }
@@ -261,49 +289,140 @@ std::uint64_t big_endian(std::string_view b, std::size_t at, std::size_t n) {
   return v;
 }
 
-// What libplist builds from a binary list is measured before it sees it: walked from the top
-// object without recursion, each object measured once and its size and depth remembered, so a
-// reference reached many times costs one look; a reference back into the path is a cycle. The
-// sizes saturate: the walk stops as soon as one passes its cap. Besides the object count, the
-// bytes of strings and data are counted as expanded, since libplist copies a shared string at
-// every reference too.
-bool binary_structure_fits(std::string_view b, std::size_t table, std::uint64_t objects, std::size_t ref_size,
-                           std::uint64_t top, const auto& object_at, const auto& count_at) {
+// What libplist builds from a binary list is measured, and what it gets wrong is settled, before
+// it sees the list, every object found through the offset table and every read bounds-checked:
+//  - a 128-bit integer beyond the signed 64 bits (libplist keeps its low half, so 2^64-5 reads as
+//    -5) is rewritten in place as data of the same length, which no integer lookup accepts;
+//  - the structure is walked from the top object without recursion, each object measured once and
+//    its size and depth remembered, so a reference reached many times costs one look; a reference
+//    back into the path is a cycle. Besides the object count, the bytes of strings and data are
+//    counted as expanded, since libplist copies a shared string at every reference too. The sizes
+//    saturate: the walk stops as soon as one passes its cap;
+//  - a dictionary key holding a NUL byte (libplist aborts the process on it, and would shorten it
+//    anyway) refuses the whole list. Each key is read once, when the walk first reaches it as one.
+// Every step is bounded by what an acceptable list may hold, so the time is linear in the file
+// whatever its offset table makes objects share or overlap.
+class BinaryCheck {
+ public:
+  explicit BinaryCheck(std::string_view in) : copy_(in) {}
+
+  std::optional<std::string> run() {
+    b_ = copy_;
+    if (b_.size() < 8 + 32) return std::nullopt;
+    const std::size_t trailer = b_.size() - 32;
+    offset_size_ = static_cast<unsigned char>(b_[trailer + 6]);
+    ref_size_ = static_cast<unsigned char>(b_[trailer + 7]);
+    objects_ = big_endian(b_, trailer + 8, 8);
+    table_ = big_endian(b_, trailer + 24, 8);
+    if (offset_size_ < 1 || offset_size_ > 8 || ref_size_ < 1 || ref_size_ > 8) return std::nullopt;
+    if (table_ >= trailer || objects_ > (trailer - table_) / offset_size_) return std::nullopt;
+    // A writer stores an object once however often it is referred to, so a table longer than the
+    // cap holds objects nothing reaches, or more than may be built.
+    if (objects_ > kPlistMaxObjects) return std::nullopt;
+    if (!rewrite_wide_integers()) return std::nullopt;
+    // Only after every rewrite: objects may overlap, and a rewrite may put NUL bytes into a key.
+    if (!structure_fits(big_endian(b_, trailer + 16, 8))) return std::nullopt;
+    return std::move(copy_);
+  }
+
+ private:
   // Four times the largest Info.plist read, which written out once holds no more than its size.
-  constexpr std::uint64_t kMaxBytes = std::uint64_t{16} << 20;
+  static constexpr std::uint64_t kMaxBytes = std::uint64_t{16} << 20;
   enum : std::uint8_t { unseen, visiting, done };
   struct Measure {
     std::uint32_t objects = 0;
     std::uint32_t bytes = 0;
     std::uint8_t height = 0;  // containers from this one down, itself included
     std::uint8_t state = unseen;
+    bool key_checked = false;
   };
   struct Frame {
     std::size_t index, refs_at;
-    std::uint64_t refs, next = 0, objects = 1, bytes = 0;
+    std::uint64_t refs, keys, next = 0, objects = 1, bytes = 0;
     unsigned height = 0;
   };
-  if (top >= objects) return false;
-  std::vector<Measure> seen(static_cast<std::size_t>(objects));
-  std::vector<Frame> path;
-  auto add = [&](Frame& parent, std::uint64_t count, std::uint64_t size, unsigned height) {
+
+  std::optional<std::size_t> object_at(std::uint64_t ref) const {
+    if (ref >= objects_) return std::nullopt;
+    const std::uint64_t off = big_endian(b_, static_cast<std::size_t>(table_ + ref * offset_size_), offset_size_);
+    if (off < 8 || off >= table_) return std::nullopt;
+    return static_cast<std::size_t>(off);
+  }
+
+  // The count after a marker: its low nibble, or an integer object that follows when it is 0xF.
+  std::optional<std::uint64_t> count_at(std::size_t off, std::size_t& body) const {
+    const unsigned low = static_cast<unsigned char>(b_[off]) & 0xF;
+    body = off + 1;
+    if (low != 0xF) return low;
+    if (body >= table_) return std::nullopt;
+    const unsigned m = static_cast<unsigned char>(b_[body]);
+    if ((m & 0xF0) != 0x10 || (m & 0xF) > 3) return std::nullopt;
+    const std::size_t n = std::size_t{1} << (m & 0xF);
+    if (body + 1 + n > table_) return std::nullopt;
+    const std::uint64_t c = big_endian(b_, body + 1, n);
+    body += 1 + n;
+    return c;
+  }
+
+  bool rewrite_wide_integers() {
+    for (std::uint64_t i = 0; i < objects_; ++i) {
+      auto off = object_at(i);
+      if (!off) return false;
+      if (static_cast<unsigned char>(b_[*off]) != 0x14) continue;
+      if (*off + 17 > table_) return false;
+      const std::uint64_t high = big_endian(b_, *off + 1, 8), low = big_endian(b_, *off + 9, 8);
+      const bool fits = (high == 0 && low >> 63 == 0) || (high == ~std::uint64_t{0} && low >> 63 == 1);
+      // Data whose length, 14, is written as a following one-byte integer: 17 bytes as well.
+      if (!fits) copy_.replace(*off, 17, std::string("\x4F\x10\x0E", 3) + std::string(14, '\0'));
+    }
+    return true;
+  }
+
+  // A key that is a string must hold no NUL character. Keys that are not strings are libplist's
+  // to refuse.
+  bool key_fits(std::uint64_t index) {
+    Measure& m = seen_[static_cast<std::size_t>(index)];
+    if (m.key_checked) return true;
+    m.key_checked = true;
+    auto off = object_at(index);
+    if (!off) return false;
+    const unsigned marker = static_cast<unsigned char>(b_[*off]) & 0xF0;
+    if (marker != 0x50 && marker != 0x60) return true;
+    std::size_t text = 0;
+    auto length = count_at(*off, text);
+    const std::uint64_t unit = marker == 0x60 ? 2 : 1;
+    if (!length || *length > (table_ - text) / unit) return false;
+    // Every key read is a distinct object of the tree libplist would build, so all of them
+    // together hold no more than its bytes; keys that overlap in the file cannot cost more.
+    key_bytes_ += *length * unit;
+    if (key_bytes_ > kMaxBytes) return false;
+    const std::string_view chars = b_.substr(text, static_cast<std::size_t>(*length * unit));
+    if (unit == 1) return chars.find('\0') == std::string_view::npos;
+    for (std::size_t c = 0; c < chars.size(); c += 2) {
+      if (chars[c] == 0 && chars[c + 1] == 0) return false;
+    }
+    return true;
+  }
+
+  bool add(Frame& parent, std::uint64_t count, std::uint64_t size, unsigned height) {
     parent.objects += count;
     parent.bytes += size;
     parent.height = std::max(parent.height, height + 1);
     return parent.objects <= kPlistMaxObjects && parent.bytes <= kMaxBytes;
-  };
+  }
+
   // Takes the object at `index` into the walk: counted at once when it was measured before,
   // entered otherwise.
-  auto reach = [&](std::uint64_t index) {
-    if (index >= objects) return false;
-    Measure& m = seen[static_cast<std::size_t>(index)];
+  bool reach(std::uint64_t index) {
+    if (index >= objects_) return false;
+    Measure& m = seen_[static_cast<std::size_t>(index)];
     if (m.state == visiting) return false;
-    const std::size_t depth = path.size();  // containers above it
-    if (m.state == done) return depth + m.height <= kPlistMaxDepth && add(path.back(), m.objects, m.bytes, m.height);
+    const std::size_t depth = path_.size();  // containers above it
+    if (m.state == done) return depth + m.height <= kPlistMaxDepth && add(path_.back(), m.objects, m.bytes, m.height);
     auto off = object_at(index);
     if (!off) return false;
-    const unsigned kind = static_cast<unsigned char>(b[*off]) >> 4;
-    Frame f{static_cast<std::size_t>(index), 0, 0};
+    const unsigned kind = static_cast<unsigned char>(b_[*off]) >> 4;
+    Frame f{static_cast<std::size_t>(index), 0, 0, 0};
     if (kind >= 0x4 && kind <= 0xD && kind != 0x8 && kind != 0x9) {
       std::size_t body = 0;
       auto count = count_at(*off, body);
@@ -311,116 +430,63 @@ bool binary_structure_fits(std::string_view b, std::size_t table, std::uint64_t 
       if (kind >= 0xA) {
         // Arrays, sets and dictionaries: references follow, two for each member of a dictionary.
         const std::uint64_t per = kind == 0xD ? 2 : 1;
-        if (depth >= kPlistMaxDepth || *count > (table - body) / ref_size / per) return false;
+        if (depth >= kPlistMaxDepth || *count > (table_ - body) / ref_size_ / per) return false;
         f.refs = *count * per;
+        f.keys = kind == 0xD ? *count : 0;
         f.refs_at = body;
         f.height = 1;
       } else {
-        // Data and strings; a UTF-16 unit may take three bytes in UTF-8.
+        // Data and strings. A UTF-16 unit takes two bytes here and up to three in the UTF-8 that
+        // libplist makes of it, which is what it copies at each reference.
         f.bytes = std::min<std::uint64_t>(*count, kMaxBytes + 1) * (kind == 0x6 ? 3 : 1);
       }
     }
     m.state = visiting;
-    path.push_back(f);
+    path_.push_back(f);
     return true;
-  };
-  if (!reach(top)) return false;
-  while (!path.empty()) {
-    Frame& f = path.back();
-    if (f.next < f.refs) {
-      const std::uint64_t ref = big_endian(b, static_cast<std::size_t>(f.refs_at + f.next * ref_size), ref_size);
-      ++f.next;
-      if (!reach(ref)) return false;
-      continue;
-    }
-    const Frame finished = f;
-    path.pop_back();
-    if (finished.objects > kPlistMaxObjects || finished.bytes > kMaxBytes) return false;
-    seen[finished.index] = {static_cast<std::uint32_t>(finished.objects), static_cast<std::uint32_t>(finished.bytes),
-                            static_cast<std::uint8_t>(finished.height), done};
-    if (!path.empty() && !add(path.back(), finished.objects, finished.bytes, finished.height)) return false;
   }
-  return true;
-}
 
-// Two things libplist gets wrong are settled before it sees a binary list, every object found
-// through the offset table and every read bounds-checked: a dictionary key holding a NUL byte
-// (libplist aborts the process on it, and would shorten it anyway) refuses the whole list, and a
-// 128-bit integer beyond the signed 64 bits (libplist keeps its low half, so 2^64-5 reads as -5)
-// is rewritten in place as data of the same length, which no integer lookup accepts.
-std::optional<std::string> binary_checked(std::string_view in) {
-  std::string copy(in);
-  std::string_view b = copy;
-  if (b.size() < 8 + 32) return std::nullopt;
-  const std::size_t trailer = b.size() - 32;
-  const std::size_t offset_size = static_cast<unsigned char>(b[trailer + 6]);
-  const std::size_t ref_size = static_cast<unsigned char>(b[trailer + 7]);
-  const std::uint64_t objects = big_endian(b, trailer + 8, 8);
-  const std::uint64_t table = big_endian(b, trailer + 24, 8);
-  if (offset_size < 1 || offset_size > 8 || ref_size < 1 || ref_size > 8) return std::nullopt;
-  if (table >= trailer || objects > (trailer - table) / offset_size) return std::nullopt;
-  // A writer stores an object once however often it is referred to, so a table longer than the
-  // cap holds objects nothing reaches, or more than may be built.
-  if (objects > kPlistMaxObjects) return std::nullopt;
-  auto object_at = [&](std::uint64_t ref) -> std::optional<std::size_t> {
-    if (ref >= objects) return std::nullopt;
-    const std::uint64_t off = big_endian(b, static_cast<std::size_t>(table + ref * offset_size), offset_size);
-    if (off < 8 || off >= table) return std::nullopt;
-    return static_cast<std::size_t>(off);
-  };
-  // The count after a marker: its low nibble, or an integer object that follows when it is 0xF.
-  auto count_at = [&](std::size_t off, std::size_t& body) -> std::optional<std::uint64_t> {
-    const unsigned low = static_cast<unsigned char>(b[off]) & 0xF;
-    body = off + 1;
-    if (low != 0xF) return low;
-    if (body >= table) return std::nullopt;
-    const unsigned m = static_cast<unsigned char>(b[body]);
-    if ((m & 0xF0) != 0x10 || (m & 0xF) > 3) return std::nullopt;
-    const std::size_t n = std::size_t{1} << (m & 0xF);
-    if (body + 1 + n > table) return std::nullopt;
-    const std::uint64_t c = big_endian(b, body + 1, n);
-    body += 1 + n;
-    return c;
-  };
-  for (std::uint64_t i = 0; i < objects; ++i) {
-    auto off = object_at(i);
-    if (!off) return std::nullopt;
-    if (static_cast<unsigned char>(b[*off]) != 0x14) continue;
-    if (*off + 17 > table) return std::nullopt;
-    const std::uint64_t high = big_endian(b, *off + 1, 8), low = big_endian(b, *off + 9, 8);
-    const bool fits = (high == 0 && low >> 63 == 0) || (high == ~std::uint64_t{0} && low >> 63 == 1);
-    // Data whose length, 14, is written as a following one-byte integer: 17 bytes as well.
-    if (!fits) copy.replace(*off, 17, std::string("\x4F\x10\x0E", 3) + std::string(14, '\0'));
-  }
-  // Only after every rewrite: objects may overlap, and a rewrite may put NUL bytes into a key.
-  for (std::uint64_t i = 0; i < objects; ++i) {
-    auto off = object_at(i);
-    if (!off) return std::nullopt;
-    const unsigned marker = static_cast<unsigned char>(b[*off]);
-    if ((marker & 0xF0) != 0xD0) continue;
-    std::size_t body = 0;
-    auto count = count_at(*off, body);
-    if (!count || *count > (table - body) / ref_size) return std::nullopt;
-    for (std::uint64_t k = 0; k < *count; ++k) {
-      auto key = object_at(big_endian(b, static_cast<std::size_t>(body + k * ref_size), ref_size));
-      if (!key) return std::nullopt;
-      const unsigned marker = static_cast<unsigned char>(b[*key]) & 0xF0;
-      if (marker != 0x50 && marker != 0x60) continue;
-      std::size_t text = 0;
-      auto length = count_at(*key, text);
-      const std::uint64_t unit = marker == 0x60 ? 2 : 1;
-      if (!length || *length > (table - text) / unit) return std::nullopt;
-      const std::string_view chars = b.substr(text, static_cast<std::size_t>(*length * unit));
-      for (std::size_t c = 0; c < chars.size(); c += unit) {
-        if (chars[c] == 0 && (unit == 1 || chars[c + 1] == 0)) return std::nullopt;
+  bool structure_fits(std::uint64_t top) {
+    if (top >= objects_) return false;
+    seen_.assign(static_cast<std::size_t>(objects_), Measure{});
+    if (!reach(top)) return false;
+    // Each reference read belongs to a distinct container of the tree libplist would build, so
+    // an acceptable list has no more of them than objects.
+    std::uint64_t refs_read = 0;
+    while (!path_.empty()) {
+      Frame& f = path_.back();
+      if (f.next < f.refs) {
+        if (++refs_read > kPlistMaxObjects) return false;
+        const std::uint64_t ref =
+            big_endian(b_, static_cast<std::size_t>(f.refs_at + f.next * ref_size_), ref_size_);
+        const bool key = f.next < f.keys;
+        ++f.next;
+        if (key && (ref >= objects_ || !key_fits(ref))) return false;
+        if (!reach(ref)) return false;
+        continue;
       }
+      const Frame finished = f;
+      path_.pop_back();
+      if (finished.objects > kPlistMaxObjects || finished.bytes > kMaxBytes) return false;
+      Measure& m = seen_[finished.index];
+      m.objects = static_cast<std::uint32_t>(finished.objects);
+      m.bytes = static_cast<std::uint32_t>(finished.bytes);
+      m.height = static_cast<std::uint8_t>(finished.height);
+      m.state = done;
+      if (!path_.empty() && !add(path_.back(), finished.objects, finished.bytes, finished.height)) return false;
     }
+    return true;
   }
-  if (!binary_structure_fits(b, table, objects, ref_size, big_endian(b, trailer + 16, 8), object_at, count_at)) {
-    return std::nullopt;
-  }
-  return copy;
-}
+
+  std::string copy_;
+  std::string_view b_;
+  std::size_t offset_size_ = 0, ref_size_ = 0;
+  std::uint64_t objects_ = 0, table_ = 0, key_bytes_ = 0;
+  std::vector<Measure> seen_;
+  std::vector<Frame> path_;
+};
+
+std::optional<std::string> binary_checked(std::string_view in) { return BinaryCheck(in).run(); }
 
 struct PlistFree {
   void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
@@ -492,23 +558,29 @@ bool convert(plist_t node, PlistValue& out, int depth) {
       plist_dict_new_iter(node, &it);
       if (!it) return true;
       bool ok = true;
-      std::unordered_set<std::string> keys;  // libplist keeps every member of a binary dictionary
-      for (;;) {
+      // libplist keeps every member of a binary dictionary. The keys seen are views of the members'
+      // own keys, which stay in place: the members never outgrow what is reserved here.
+      const std::uint32_t n = plist_dict_get_size(node);
+      out.members.reserve(n);
+      std::unordered_set<std::string_view> keys;
+      keys.reserve(n);
+      while (out.members.size() < n) {
         char* key = nullptr;
         plist_t value = nullptr;
         plist_dict_next_item(node, it, &key, &value);
-        if (!value) {
+        if (!value || !key) {
+          ok = !value;
           std::free(key);
           break;
         }
-        if (key && !keys.insert(key).second) {
+        if (keys.contains(key)) {
           std::free(key);
           continue;
         }
-        PlistValue v;
-        ok = key && convert(value, v, depth + 1);
-        if (ok) out.members.push_back({key, std::move(v)});
+        PlistMember& m = out.members.emplace_back(PlistMember{key, {}});
         std::free(key);
+        keys.insert(m.key);
+        ok = convert(value, m.value, depth + 1);
         if (!ok) break;
       }
       std::free(it);

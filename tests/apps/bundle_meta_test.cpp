@@ -176,6 +176,13 @@ TEST(PlistReader, IntegersOutsideSigned64BitsCountAsAbsentInEveryForm) {
   EXPECT_EQ(w->int64("max"), INT64_MAX);
 }
 
+// `count` big-endian UTF-16 units of one character, as the binary form stores a string.
+std::string utf16_units(char16_t unit, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  return out;
+}
+
 // Top dictionary {CFBundleName: name, x: `depth` arrays nested, the innermost holding `leaves`
 // values}: 4 + depth + leaves objects, keys counted, 1 + depth containers deep. The binary form
 // refers to one value from every place.
@@ -257,6 +264,30 @@ TEST(ReadMeta, CraftedNestingSharingAndCyclesReadAsNoMetadata) {
                    b.array(std::vector<std::size_t>(20, 5));
                    b.string(std::string(1 << 20, 's'));
                  })});
+  // A UTF-16 string becomes up to three bytes a unit in UTF-8, and libplist copies it at each
+  // reference: six of 1 Mi units of U+6771 are 18 MiB (as units 6 Mi, as the file's bytes 12 Mi).
+  bad.push_back({"binary UTF-16 string shared past the expanded bound", binary_wrapped([](testing::BinaryList& b) {
+                   b.array(std::vector<std::size_t>(6, 5));
+                   b.utf16(utf16_units(0x6771, 1 << 20));
+                 })});
+  // libplist aborts on a NUL inside a key: each key is read once, whatever else it is used as.
+  bad.push_back({"binary key with a NUL, reached as a value first", binary_wrapped([](testing::BinaryList& b) {
+                   b.array({5, 6});                              // 4: [key, {key: true}]
+                   b.string(std::string("Name\0", 5));           // 5
+                   b.dict({{5, 7}});                             // 6
+                   b.boolean(true);                              // 7
+                 })});
+  bad.push_back({"binary key with a NUL shared by many dictionaries", binary_wrapped([](testing::BinaryList& b) {
+                   b.array(std::vector<std::size_t>(2000, 5));
+                   b.dict({{6, 7}});
+                   b.string(std::string(1000, 'k') + std::string(1, '\0'));
+                   b.boolean(true);
+                 })});
+  bad.push_back({"binary UTF-16 key with a NUL unit", binary_wrapped([](testing::BinaryList& b) {
+                   b.dict({{5, 6}});
+                   b.utf16(std::string("\x01\x00\x00\x00", 4));  // U+0100, U+0000
+                   b.boolean(true);
+                 })});
   bad.push_back({"binary cycle", binary_wrapped([](testing::BinaryList& b) { b.array({5}), b.array({4}); })});
   bad.push_back({"binary cycle through the top", binary_wrapped([](testing::BinaryList& b) { b.array({0}); })});
   // 250,000 closed nested arrays: libplist freed them by recursion. A processing instruction
@@ -280,6 +311,84 @@ TEST(ReadMeta, CraftedNestingSharingAndCyclesReadAsNoMetadata) {
     EXPECT_EQ(got.name, "Stem");
     EXPECT_EQ(got.bundle_id, "");
   }
+}
+
+TEST(PlistReader, SharedBinaryStringsAreBoundedAsTheUtf8TheyBecome) {
+  const struct {
+    const char* what;
+    std::size_t refs;
+    bool utf16;
+    std::size_t units;
+    bool read;
+  } cases[] = {
+      {"ASCII, 16 copies of just under 1 MiB", 16, false, (1 << 20) - 64, true},
+      {"ASCII, 17 copies of 1 MiB", 17, false, 1 << 20, false},
+      {"U+6771, 5 copies of just under 1 Mi units: 15 MiB", 5, true, (1 << 20) - 64, true},
+      {"U+6771, 6 copies of 1 Mi units: 18 MiB", 6, true, 1 << 20, false},
+      {"one unit; every row has a key whose units hold zero bytes but no NUL", 1, true, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::BinaryList b;
+    b.dict({{1, 2}, {3, 4}, {6, 7}});
+    b.string("CFBundleName");
+    b.string("Crafted");
+    b.string("x");
+    b.array(std::vector<std::size_t>(c.refs, 5));
+    if (c.utf16) {
+      b.utf16(utf16_units(0x6771, c.units));
+    } else {
+      b.string(std::string(c.units, 's'));
+    }
+    b.utf16(std::string("\x01\x00\x00\x41", 4));  // U+0100 U+0041: zero bytes, no NUL unit
+    b.boolean(true);
+    auto p = parse_plist(b.bytes());
+    EXPECT_EQ(p && p->string("CFBundleName") == "Crafted", c.read);
+    if (p && c.read) EXPECT_EQ(p->find("\xC4\x80" "A") ? p->find("\xC4\x80" "A")->kind : PlistValue::Kind::none,
+                               PlistValue::Kind::boolean);
+  }
+}
+
+TEST(PlistReader, XmlTextIsDecodedAsLibplistWouldAndItsMistakesRefused) {
+  const struct {
+    const char* xml;                   // the content of a <string>
+    std::optional<std::string> value;  // none: the list is refused
+  } cases[] = {
+      {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+      {"&#65;&#x42;&#X43;&#x6771;", "ABC\xE6\x9D\xB1"},
+      {"<![CDATA[<a & b>]]>", "<a & b>"},
+      {"]]&gt;", "]]>"},
+      {"<![CDATA[]]]]><![CDATA[>]]>", "]]>"},
+      {"x]]<![CDATA[<]]>]]", "x]]<]]"},
+      {"&lt;]]&gt;]]&gt;&amp;", "<]]>]]>&"},
+      {"a<!-- c -->b<?p i?>c", "abc"},
+      {"&", std::nullopt},
+      {"a & b", std::nullopt},
+      {"&amp", std::nullopt},
+      {"&;", std::nullopt},
+      {"&bogus;", std::nullopt},
+      {"&#;", std::nullopt},
+      {"&#x;", std::nullopt},
+      {"&#0;", std::nullopt},
+      {"&#x110000;", std::nullopt},
+      {"&#12a;", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    auto p = parse_plist(testing::xml_plist({raw("v", std::string("<string>") + c.xml + "</string>", "")}));
+    EXPECT_EQ(p.has_value(), c.value.has_value());
+    if (p && c.value) EXPECT_EQ(p->string("v"), *c.value);
+  }
+  // Keys are read the same way: spelt differently, the same key twice keeps its first value.
+  auto keys = parse_plist(testing::xml_plist({raw("x", "<dict><key>a&amp;b</key><string>1</string>"
+                                                      "<key>a&#38;b</key><string>2</string>"
+                                                      "<key><![CDATA[a<b]]></key><string>3</string></dict>", "")}));
+  ASSERT_TRUE(keys);
+  const PlistValue* x = keys->find("x");
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->members.size(), 2u);
+  EXPECT_EQ(x->string("a&b"), "1");
+  EXPECT_EQ(x->string("a<b"), "3");
 }
 
 // UTF-8 text as UTF-16 code units in the given byte order, after its mark.

@@ -188,6 +188,13 @@ TEST(IconConverter, NoPictureOverTheCapIsDecoded) {
       {"a PNG file over the cap, refused once its header is read", testing::zero_png(1500, 1100), std::nullopt,
        "a picture of 1500x1100 pixels is over 1024 a side"},
       {"a PNG file at the cap", testing::zero_png(1024, 1024), std::make_pair(128, 128), ""},
+      // The cap is on each side, not on the area: one side over it is refused.
+      {"a PNG file over the cap in width only", testing::zero_png(1500, 16), std::nullopt,
+       "a picture of 1500x16 pixels is over 1024 a side"},
+      {"a PNG file over the cap in height only", testing::zero_png(16, 1500), std::nullopt,
+       "a picture of 16x1500 pixels is over 1024 a side"},
+      {"alone in an ICNS, over the cap in width only", testing::icns_of({{"ic09", testing::zero_png(1500, 16)}}),
+       std::nullopt, "no PNG picture of at most 1024 pixels a side"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

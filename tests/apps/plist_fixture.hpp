@@ -107,7 +107,11 @@ inline std::string plist_in(Form f, const std::vector<Member>& members) {
 class BinaryList {
  public:
   std::size_t string(const std::string& s) { return add(0x5, s.size(), s, {}); }
+  // `units` big-endian UTF-16 code units, two bytes each.
+  std::size_t utf16(const std::string& units) { return add(0x6, units.size() / 2, units, {}); }
   std::size_t boolean(bool b) { return add(0x0, b ? 9 : 8, "", {}); }
+  // An object written as given, marker included, for kinds the other calls do not make.
+  std::size_t encoded(std::string bytes) { return add(kEncoded, 0, std::move(bytes), {}); }
   std::size_t array(std::vector<std::size_t> refs) {
     const std::size_t n = refs.size();
     return add(0xA, n, "", std::move(refs));
@@ -129,6 +133,10 @@ class BinaryList {
     std::vector<std::size_t> offsets;
     for (const Object& o : objects_) {
       offsets.push_back(out.size());
+      if (o.kind == kEncoded) {
+        out += o.payload;
+        continue;
+      }
       if (o.kind == 0x0) {
         out.push_back(static_cast<char>(o.count));
         continue;
@@ -156,6 +164,7 @@ class BinaryList {
   }
 
  private:
+  static constexpr unsigned kEncoded = 0x100;
   struct Object {
     unsigned kind;
     std::size_t count;

@@ -8,10 +8,11 @@
 
 // The limits every run needs, placed before the command line's own flags so those still win. A
 // crafted list runs away in memory or time rather than crashing, which only an RSS limit and a
-// per-input timeout report; and nesting and shared references need inputs longer than the 4 KB
-// libFuzzer settles on for a corpus of small files (129 nested arrays are 2 KB as XML).
+// per-input timeout report: every list of up to the Info.plist cap (4 MiB, the longest input
+// allowed here) is read in well under the 2 s allowed, or that is a finding. Nesting and shared
+// references need inputs longer than the 4 KB libFuzzer settles on for a corpus of small files.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static char limits[][24] = {"-rss_limit_mb=512", "-timeout=10", "-max_len=65536"};
+  static char limits[][24] = {"-rss_limit_mb=512", "-timeout=2", "-max_len=4194304"};
   static std::vector<char*> args;
   args.assign(*argv, *argv + 1);
   for (char* f : limits) args.push_back(f);
