@@ -67,9 +67,9 @@ std::vector<MessageButton> buttons_of(const Args& args) {
 
 }  // namespace
 
-Result<OpenDialogRequest> open_dialog_request(const std::string& command, const Json& args) {
+Result<OpenDialogRequest> open_dialog_request(const std::string& command, Json args) {
   return decode_or_error<OpenDialogRequest>([&] {
-    Args a(command, args);
+    Args a(command, std::move(args));
     OpenDialogRequest r;
     if (!a.given("options")) return r;
     const Json& options = a.value("options");
@@ -84,9 +84,9 @@ Result<OpenDialogRequest> open_dialog_request(const std::string& command, const 
   });
 }
 
-Result<MessageRequest> message_request(const std::string& command, const Json& args) {
+Result<MessageRequest> message_request(const std::string& command, Json args) {
   return decode_or_error<MessageRequest>([&] {
-    Args a(command, args);
+    Args a(command, std::move(args));
     MessageRequest r;
     r.message = a.text("message");
     if (a.given("title")) r.title = a.text("title");
@@ -98,16 +98,12 @@ Result<MessageRequest> message_request(const std::string& command, const Json& a
   });
 }
 
-Result<OpenUrlRequest> open_url_request(const std::string& command, const Json& args) {
+Result<OpenUrlRequest> open_url_request(const std::string& command, Json args) {
   return decode_or_error<OpenUrlRequest>([&]() -> Result<OpenUrlRequest> {
-    Args a(command, args);
+    Args a(command, std::move(args));
     OpenUrlRequest r{a.text("url")};
     // Naming the program would let the page choose what runs; only the system's default handler.
-    if (a.given("with")) {
-      const Json& with = a.value("with");
-      std::string program = with.is_string() ? with.get<std::string>() : json_text(with);
-      return Error{"Not allowed to open url " + r.url + " with " + program};
-    }
+    if (a.given("with")) return Error{"Not allowed to open url " + r.url + " with " + a.text("with")};
     if (!in_opener_scope(r.url)) return Error{"Not allowed to open url " + r.url};
     return r;
   });

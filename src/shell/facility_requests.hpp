@@ -36,8 +36,10 @@ struct OpenUrlRequest {
   std::string url;
 };
 
-Result<OpenDialogRequest> open_dialog_request(const std::string& command, const Json& args);
-Result<MessageRequest> message_request(const std::string& command, const Json& args);
-Result<OpenUrlRequest> open_url_request(const std::string& command, const Json& args);
+// Each takes the arguments whole and never copies or writes back a value of them, which would
+// recurse as deep as the page nested it.
+Result<OpenDialogRequest> open_dialog_request(const std::string& command, Json args);
+Result<MessageRequest> message_request(const std::string& command, Json args);
+Result<OpenUrlRequest> open_url_request(const std::string& command, Json args);
 
 }  // namespace zelvo
