@@ -1,5 +1,6 @@
 #include "shell/facility_requests.hpp"
 
+#include "base/text.hpp"
 #include "bridge/args.hpp"
 #include "shell/access.hpp"
 
@@ -88,10 +89,11 @@ Result<MessageRequest> message_request(const std::string& command, Json args) {
   return decode_or_error<MessageRequest>([&] {
     Args a(command, std::move(args));
     MessageRequest r;
-    r.message = a.text("message");
-    if (a.given("title")) r.title = a.text("title");
+    r.message = readable_text(a.text("message"), kMessageChars);
+    if (a.given("title")) r.title = readable_text(a.text("title"), kTitleChars);
     if (a.given("kind")) r.kind = kKinds[a.choice("kind", kKindNames)];
     r.buttons = buttons_of(a);
+    for (auto& b : r.buttons) b.shown = readable_text(b.shown, kButtonChars);
     // Closing the box counts as the last button (Cancel, No, or the custom cancel label).
     r.cancel_answer = r.buttons.back().answer;
     return r;

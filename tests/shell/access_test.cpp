@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text.hpp"
 
 #include "shell/context.hpp"
 #include "shell/facility_requests.hpp"
@@ -174,6 +175,32 @@ TEST(MessageRequest, TextsKindAndRefusals) {
     EXPECT_TRUE(failed.error().starts_with("invalid args `buttons` for command `plugin:dialog|message`: "))
         << failed.error();
   }
+}
+
+// GTK lays a box out on the main thread, seconds for a text of millions: every text a box draws
+// is cut, whoever sent it, and a button still answers the label it was given.
+TEST(MessageRequest, TextsAreCutToWhatABoxLaysOutAtOnce) {
+  const std::string ellipsis = "\u2026";
+  const std::string long_label(1000, 'b');
+  auto r = message_request(kMessage, {{"message", std::string(3000000, 'm')},
+                                      {"title", std::string(3000000, 't')},
+                                      {"buttons", {{"OkCancelCustom", {long_label, "Keep"}}}}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->message, std::string(kMessageChars - 1, 'm') + ellipsis);
+  EXPECT_EQ(r->title, std::string(kTitleChars - 1, 't') + ellipsis);
+  EXPECT_EQ(r->buttons[0].shown, std::string(kButtonChars - 1, 'b') + ellipsis);
+  EXPECT_EQ(r->buttons[0].answer, long_label);
+  EXPECT_EQ(r->buttons[1].shown, "Keep");
+  EXPECT_EQ(r->cancel_answer, "Keep");
+
+  // Counted in characters, cut between them; a text at the bound stays whole.
+  std::string accents;
+  for (std::size_t i = 0; i < kMessageChars + 1; ++i) accents += "\u00e9";
+  r = message_request(kMessage, {{"message", accents}, {"title", std::string(kTitleChars, 't')}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->message, accents.substr(0, 2 * (kMessageChars - 1)) + ellipsis);
+  EXPECT_TRUE(is_valid_utf8(r->message));
+  EXPECT_EQ(r->title, std::string(kTitleChars, 't'));
 }
 
 TEST(OpenUrlRequest, ScopeAndNoChosenProgram) {
