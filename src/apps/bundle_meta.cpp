@@ -26,19 +26,26 @@ std::optional<std::string> non_empty(const PlistValue& plist, std::string_view k
 
 BundleMeta read_meta(const std::string& bundle) {
   BundleMeta meta;
-  meta.name = file_stem(bundle);
+  meta.keys.name = file_stem(bundle);
+  // Cut where they are read, so no view, list or message box ever lays out a text of millions.
+  const auto shown = [&meta] {
+    meta.name = readable_text(meta.keys.name);
+    meta.bundle_id = readable_text(meta.keys.bundle_id);
+    meta.version = readable_text(meta.version);
+    return std::move(meta);
+  };
   auto bytes = read_small_file(join_path(bundle, "Contents/Info.plist"), kInfoPlistCap);
-  if (!bytes) return meta;
+  if (!bytes) return shown();
   auto plist = parse_plist(*bytes);
-  if (!plist || plist->kind != PlistValue::Kind::dict) return meta;
+  if (!plist || plist->kind != PlistValue::Kind::dict) return shown();
 
   // Texts for the page: a name with invalid UTF-8 is repaired; a NUL stays part of the text.
   if (auto n = non_empty(*plist, "CFBundleDisplayName")) {
-    meta.name = lossy_utf8(*n);
+    meta.keys.name = lossy_utf8(*n);
   } else if (auto n2 = non_empty(*plist, "CFBundleName")) {
-    meta.name = lossy_utf8(*n2);
+    meta.keys.name = lossy_utf8(*n2);
   }
-  if (auto id = plist->string("CFBundleIdentifier")) meta.bundle_id = lossy_utf8(*id);
+  if (auto id = plist->string("CFBundleIdentifier")) meta.keys.bundle_id = lossy_utf8(*id);
   if (auto v = non_empty(*plist, "CFBundleShortVersionString")) {
     meta.version = lossy_utf8(*v);
   } else if (auto v2 = plist->string("CFBundleVersion")) {
@@ -49,7 +56,7 @@ BundleMeta read_meta(const std::string& bundle) {
   } else if (auto i2 = non_empty(*plist, "CFBundleIconName")) {
     meta.icon = std::move(*i2);
   }
-  return meta;
+  return shown();
 }
 
 }  // namespace zelvo

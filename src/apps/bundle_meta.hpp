@@ -5,11 +5,20 @@
 
 namespace zelvo {
 
+// The identifier and the name as the Info.plist gives them (invalid UTF-8 repaired), never cut:
+// the support-file lookups match these, since a shortened text could name another folder.
+struct BundleKeys {
+  std::string bundle_id;
+  std::string name;
+};
+
 struct BundleMeta {
+  // Shown texts, each cut to kShownTextChars.
   std::string name;  // never empty for a non-empty path
   std::string bundle_id;
   std::string version;
-  std::optional<std::string> icon;
+  std::optional<std::string> icon;  // a file to look for: as given
+  BundleKeys keys = {};
 };
 
 // Info.plists are a few kilobytes; anything far larger is not one.

@@ -44,8 +44,7 @@ void collect_bundles(const std::string& folder, unsigned budget, std::vector<std
   }
 }
 
-AppInfo app_info(const std::string& bundle, bool system) {
-  BundleMeta meta = read_meta(bundle);
+AppInfo app_info(const std::string& bundle, bool system, BundleMeta meta) {
   const DirTotals totals = dir_totals(bundle);
   return AppInfo{.name = std::move(meta.name),
                  .path = lossy_utf8(bundle),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/bundle_meta.hpp"
 #include "apps/places.hpp"
 #include "base/json.hpp"
 
@@ -40,8 +41,9 @@ void collect_bundles(const std::string& folder, unsigned budget, std::vector<std
 // True when `name`'s extension (after its last dot, not a leading one) is exactly "app".
 bool has_app_extension(std::string_view name);
 
-// The record of one bundle as the inventory builds it.
-AppInfo app_info(const std::string& bundle, bool system);
+// The record of one bundle as the inventory builds it, from what read_meta gave for it.
+AppInfo app_info(const std::string& bundle, bool system, BundleMeta meta);
+inline AppInfo app_info(const std::string& bundle, bool system) { return app_info(bundle, system, read_meta(bundle)); }
 
 // Every bundle of the roots once (the earliest root wins), largest first, path order for ties.
 std::vector<AppInfo> list_applications(const AppPlaces& places);

@@ -108,7 +108,7 @@ bool contains_identifier(std::string_view name, std::string_view id) {
   return false;
 }
 
-std::vector<RelatedItem> find_related(const AppInfo& app, const AppPlaces& places) {
+std::vector<RelatedItem> find_related(const BundleKeys& app, const AppPlaces& places) {
   if (!places.home) return {};
   const std::string lib = join_path(*places.home, "Library");
   const std::string& sys = places.library;
@@ -187,9 +187,11 @@ Result<AppDetail> application_detail(const std::string& path, const AppPlaces& p
     });
   }
   AppDetail d;
-  d.app = app_info(path, under_system);
+  BundleMeta meta = read_meta(path);
+  const BundleKeys keys = meta.keys;
+  d.app = app_info(path, under_system, std::move(meta));
   d.app.path = path;
-  d.related = find_related(d.app, places);
+  d.related = find_related(keys, places);
   d.total_size = d.app.size;
   for (const auto& r : d.related) d.total_size += r.size;
   return d;

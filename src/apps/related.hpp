@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/bundle_meta.hpp"
 #include "apps/inventory.hpp"
 #include "apps/places.hpp"
 #include "base/json.hpp"
@@ -38,7 +39,7 @@ bool contains_identifier(std::string_view name, std::string_view id);
 
 // Found by the application's identifier and name only; sized, marked and largest first. Empty
 // when there is no home folder.
-std::vector<RelatedItem> find_related(const AppInfo& app, const AppPlaces& places);
+std::vector<RelatedItem> find_related(const BundleKeys& app, const AppPlaces& places);
 
 // "No application bundle at " + path when it does not lead to a folder.
 Result<AppDetail> application_detail(const std::string& path, const AppPlaces& places);

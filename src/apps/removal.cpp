@@ -154,11 +154,7 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
     } else {
       if (!derived) {
         // What the detail offers for this bundle now: the page may only pick among those.
-        BundleMeta meta = read_meta(app);
-        AppInfo info;
-        info.name = std::move(meta.name);
-        info.bundle_id = std::move(meta.bundle_id);
-        for (auto& found : find_related(info, places)) {
+        for (auto& found : find_related(read_meta(app).keys, places)) {
           if (found.removable) offered.push_back(std::move(found.path));
         }
         derived = true;

@@ -67,6 +67,20 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::string readable_text(std::string_view text, std::size_t max_chars) {
+  if (max_chars == 0) return {};
+  std::size_t chars = 0;
+  std::size_t kept = 0;  // where the last character that stays beside the "…" ends
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A character starts at every byte that does not continue one.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars == max_chars - 1) kept = i;
+    if (chars == max_chars) return std::string(text.substr(0, kept)) + "\u2026";
+    ++chars;
+  }
+  return std::string(text);
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
   if (cp < 0x80) {

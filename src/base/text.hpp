@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,14 @@ bool is_valid_utf8(std::string_view bytes);
 
 // A code point as UTF-8; a surrogate or a value beyond U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& out, char32_t cp);
+
+// How many characters of a name, identifier or version read from an outside file are shown: as
+// many as the longest file name has bytes. No real one is longer, and that many lay out at once
+// where a text of millions holds the window for seconds.
+inline constexpr std::size_t kShownTextChars = 256;
+
+// UTF-8 text cut to at most `max_chars` characters (code points), the last of them "…" when it
+// was longer. Cut between characters, and only the kept part is read.
+std::string readable_text(std::string_view text, std::size_t max_chars = kShownTextChars);
 
 }  // namespace zelvo

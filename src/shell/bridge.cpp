@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bridge/call.hpp"
+#include "bridge/message.hpp"
 #include "shell/access.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell_window.hpp"
@@ -29,31 +30,24 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value, Web
     });
   };
 
-  std::string name;
-  Json args = Json::object();
-  bool well_formed = false;
+  Result<PageMessage> message = Error{"Malformed command message"};
   if (jsc_value_is_string(value)) {
     char* raw = jsc_value_to_string(value);
-    Json message = Json::parse(raw, nullptr, false);
+    message = read_page_message(raw);
     g_free(raw);
-    if (message.is_object() && message.contains("cmd") && message["cmd"].is_string()) {
-      name = message["cmd"].get<std::string>();
-      if (message.contains("args")) args = std::move(message["args"]);
-      well_formed = true;
-    }
   }
-  Reply answer_to(name, sink);
-  if (!well_formed) {
-    answer_to.reject("Malformed command message");
+  Reply answer_to(message ? message->name : std::string(), sink);
+  if (!message) {
+    answer_to.reject(message.error());
     return TRUE;
   }
   // Only the application's own page may call anything.
   const char* at = webkit_web_view_get_uri(owner->view_);
   if (!at || !is_on_origin(owner->context_.page_origin, at)) {
-    answer_to.reject(not_allowed_text(name));
+    answer_to.reject(not_allowed_text(message->name));
     return TRUE;
   }
-  owner->dispatch(Call{name, std::move(args), std::move(answer_to)});
+  owner->dispatch(Call{message->name, std::move(message->args), std::move(answer_to)});
   return TRUE;
 }
 

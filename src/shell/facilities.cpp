@@ -76,7 +76,7 @@ std::optional<std::string> ShellWindow::scripted_answer() {
 }
 
 void ShellWindow::message_dialog(Call call) {
-  auto request = message_request(call.name, std::get<Json>(call.args));
+  auto request = message_request(call.name, std::move(std::get<Json>(call.args)));
   if (!request) {
     call.reply.reject(request.error());
     return;
@@ -132,7 +132,7 @@ void ShellWindow::message_dialog(Call call) {
 }
 
 void ShellWindow::open_dialog(Call call) {
-  auto request = open_dialog_request(call.name, std::get<Json>(call.args));
+  auto request = open_dialog_request(call.name, std::move(std::get<Json>(call.args)));
   if (!request) {
     call.reply.reject(request.error());
     return;
@@ -179,7 +179,7 @@ void ShellWindow::open_dialog(Call call) {
 }
 
 void ShellWindow::open_url(Call call) {
-  auto request = open_url_request(call.name, std::get<Json>(call.args));
+  auto request = open_url_request(call.name, std::move(std::get<Json>(call.args)));
   if (!request) {
     call.reply.reject(request.error());
     return;

@@ -1,5 +1,6 @@
 #include "shell/facility_requests.hpp"
 
+#include "base/text.hpp"
 #include "bridge/args.hpp"
 #include "shell/access.hpp"
 
@@ -67,9 +68,9 @@ std::vector<MessageButton> buttons_of(const Args& args) {
 
 }  // namespace
 
-Result<OpenDialogRequest> open_dialog_request(const std::string& command, const Json& args) {
+Result<OpenDialogRequest> open_dialog_request(const std::string& command, Json args) {
   return decode_or_error<OpenDialogRequest>([&] {
-    Args a(command, args);
+    Args a(command, std::move(args));
     OpenDialogRequest r;
     if (!a.given("options")) return r;
     const Json& options = a.value("options");
@@ -84,30 +85,27 @@ Result<OpenDialogRequest> open_dialog_request(const std::string& command, const 
   });
 }
 
-Result<MessageRequest> message_request(const std::string& command, const Json& args) {
+Result<MessageRequest> message_request(const std::string& command, Json args) {
   return decode_or_error<MessageRequest>([&] {
-    Args a(command, args);
+    Args a(command, std::move(args));
     MessageRequest r;
-    r.message = a.text("message");
-    if (a.given("title")) r.title = a.text("title");
+    r.message = readable_text(a.text("message"), kMessageChars);
+    if (a.given("title")) r.title = readable_text(a.text("title"), kTitleChars);
     if (a.given("kind")) r.kind = kKinds[a.choice("kind", kKindNames)];
     r.buttons = buttons_of(a);
+    for (auto& b : r.buttons) b.shown = readable_text(b.shown, kButtonChars);
     // Closing the box counts as the last button (Cancel, No, or the custom cancel label).
     r.cancel_answer = r.buttons.back().answer;
     return r;
   });
 }
 
-Result<OpenUrlRequest> open_url_request(const std::string& command, const Json& args) {
+Result<OpenUrlRequest> open_url_request(const std::string& command, Json args) {
   return decode_or_error<OpenUrlRequest>([&]() -> Result<OpenUrlRequest> {
-    Args a(command, args);
+    Args a(command, std::move(args));
     OpenUrlRequest r{a.text("url")};
     // Naming the program would let the page choose what runs; only the system's default handler.
-    if (a.given("with")) {
-      const Json& with = a.value("with");
-      std::string program = with.is_string() ? with.get<std::string>() : json_text(with);
-      return Error{"Not allowed to open url " + r.url + " with " + program};
-    }
+    if (a.given("with")) return Error{"Not allowed to open url " + r.url + " with " + a.text("with")};
     if (!in_opener_scope(r.url)) return Error{"Not allowed to open url " + r.url};
     return r;
   });

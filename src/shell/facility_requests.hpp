@@ -1,5 +1,6 @@
 #pragma once
 // The facility commands' arguments, decoded and checked before any window or program is touched.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,15 @@ struct MessageButton {
   std::string answer;  // what the page receives when it is pressed
 };
 
-// "plugin:dialog|message".
+// The most a message box lays out, whoever asks: GTK lays a box out on the main thread, and a text
+// of a million characters holds the window for seconds. A message has room for a few names and
+// the longest path, a title for the longest shown name, a button for a few words. Only what is
+// drawn is cut: a button still answers its label as the page gave it.
+inline constexpr std::size_t kMessageChars = 8192;
+inline constexpr std::size_t kTitleChars = 512;
+inline constexpr std::size_t kButtonChars = 64;
+
+// "plugin:dialog|message", its texts cut to the bounds above.
 struct MessageRequest {
   std::string message;
   std::optional<std::string> title;
@@ -36,8 +45,10 @@ struct OpenUrlRequest {
   std::string url;
 };
 
-Result<OpenDialogRequest> open_dialog_request(const std::string& command, const Json& args);
-Result<MessageRequest> message_request(const std::string& command, const Json& args);
-Result<OpenUrlRequest> open_url_request(const std::string& command, const Json& args);
+// Each takes the arguments whole and never copies or writes back a value of them, which would
+// recurse as deep as the page nested it.
+Result<OpenDialogRequest> open_dialog_request(const std::string& command, Json args);
+Result<MessageRequest> message_request(const std::string& command, Json args);
+Result<OpenUrlRequest> open_url_request(const std::string& command, Json args);
 
 }  // namespace zelvo

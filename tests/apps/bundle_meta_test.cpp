@@ -11,6 +11,7 @@
 
 #include "apps/bundle_meta.hpp"
 #include "base/file_time.hpp"
+#include "base/text.hpp"
 #include "formats/plist.hpp"
 #include "plist_fixture.hpp"
 
@@ -28,6 +29,39 @@ struct MetaCase {
   std::vector<testing::Member> members;
   BundleMeta expected;  // name "" stands for the fallback "Sample"
 };
+
+// Names, identifiers and versions are shown, so they are cut where they are read; the icon file
+// is looked for and the keys are matched against folders, so those stay whole.
+TEST(ReadMeta, ShownTextsAreCutAndWhatIsLookedUpIsNot) {
+  const std::string e = "\u2026";
+  const std::string huge(3000000, 'n');  // with the rest, inside the Info.plist cap
+  const std::string long_id = "com.x." + std::string(1000, 'n');
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\u00e9";
+  for (Form form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    testing::TempDir t;
+    const std::string bundle = testing::make_bundle(
+        t, "Sample.app",
+        testing::plist_in(form, {str("CFBundleName", huge), str("CFBundleIdentifier", long_id),
+                                 str("CFBundleVersion", accents), str("CFBundleIconFile", long_id)}));
+    const BundleMeta got = read_meta(bundle);
+    EXPECT_EQ(got.name, std::string(kShownTextChars - 1, 'n') + e);
+    EXPECT_EQ(got.bundle_id, "com.x." + std::string(kShownTextChars - 7, 'n') + e);
+    EXPECT_EQ(got.version, accents.substr(0, 2 * (kShownTextChars - 1)) + e);
+    EXPECT_EQ(got.icon, long_id);
+    EXPECT_EQ(got.keys.name, huge);
+    EXPECT_EQ(got.keys.bundle_id, long_id);
+  }
+  // A bundle's own file name, the fallback, is shown the same way.
+  testing::TempDir t;
+  const std::string stem(300, 's');
+  EXPECT_EQ(read_meta(t.mkdir(stem.substr(0, 200) + "/" + stem.substr(0, 250) + ".app")).name,
+            std::string(250, 's'));
+  const std::string parent = t.mkdir(stem.substr(0, 250)) + "/..";
+  EXPECT_EQ(read_meta(parent).name, readable_text(parent));
+  EXPECT_EQ(read_meta(parent).keys.name, parent);
+}
 
 TEST(ReadMeta, EveryCaseGivesTheSameMetadataInEachForm) {
   const std::vector<MetaCase> cases = {

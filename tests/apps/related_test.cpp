@@ -25,12 +25,7 @@ struct Home {
   std::string file(const std::string& rel, std::size_t bytes) { return t.write(rel, std::string(bytes, 'x')); }
 };
 
-AppInfo app(std::string bundle_id, std::string name) {
-  AppInfo a;
-  a.bundle_id = std::move(bundle_id);
-  a.name = std::move(name);
-  return a;
-}
+BundleKeys app(std::string bundle_id, std::string name) { return {std::move(bundle_id), std::move(name)}; }
 
 using Expected = std::vector<std::pair<std::string, std::string>>;  // path below the fixture, kind
 

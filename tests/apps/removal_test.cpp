@@ -316,6 +316,34 @@ TEST(Uninstall, AFolderSwappedWhileTheBundleIsMeasuredIsNotFollowed) {
   EXPECT_TRUE(exists(testing::in_test_trash("Tool.app")));
 }
 
+// The detail shows a name and an identifier cut to a readable length, but finds and the
+// uninstall accepts support files by the whole ones: here only the identifier's last part, past
+// the cut, names the folder.
+TEST(Uninstall, ShownTextsAreCutButTheLookupsUseTheWholeOnes) {
+  testing::TempDir t;
+  const AppPlaces places = places_in(t);
+  const std::string id = "com.vendor." + std::string(300, 'x') + ".tool";
+  const std::string name(3000000, 'N');
+  const std::string app = testing::make_bundle(
+      t, "Applications/Long.app",
+      testing::xml_plist({testing::str("CFBundleIdentifier", id), testing::str("CFBundleName", name)}), 1);
+  const std::string tool = t.mkdir("home/Library/Caches/vendor/tool");
+  t.write("home/Library/Caches/vendor/tool/data", std::string(4000, 'd'));
+
+  auto detail = application_detail(app, places);
+  ASSERT_TRUE(detail) << detail.error();
+  EXPECT_EQ(detail->app.name, readable_text(name));
+  EXPECT_EQ(detail->app.bundle_id, readable_text(id));
+  EXPECT_EQ(detail->app.bundle_id.size(), kShownTextChars - 1 + 3);
+  ASSERT_EQ(detail->related.size(), 1u);
+  EXPECT_EQ(detail->related[0].path, tool);
+
+  auto got = uninstall_application(app, {tool}, places, [](const HeldItem& item) { return move_to_trash(item); });
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_FALSE(exists(tool));
+  EXPECT_FALSE(exists(app));
+}
+
 TEST(Uninstall, NestedLookupsNeedThreePartsSoAnotherVendorIsNeverOffered) {
   testing::TempDir t;
   const AppPlaces places = places_in(t);

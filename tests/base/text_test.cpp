@@ -36,6 +36,34 @@ TEST(LossyUtf8, EachMaximalInvalidSubsequenceBecomesOneReplacement) {
   EXPECT_FALSE(is_valid_utf8("\xC3"));
 }
 
+TEST(ReadableText, CutBetweenCharactersWithAnEllipsisLast) {
+  const std::string e = "\u2026";
+  const std::string smile = "\U0001F600";  // four bytes
+  struct Case {
+    std::string in;
+    std::size_t max;
+    std::string out;
+  } cases[] = {
+      {"", 3, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, "ab" + e},
+      {"ab" + e + "cd", 3, "ab" + e},  // an ellipsis of its own counts as one character
+      {"\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9\u00e9"},
+      {"\u00e9\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9" + e},
+      {smile + smile + smile + "x", 3, smile + smile + e},
+      {"x" + smile + smile + smile, 2, "x" + e},
+      {"abcd", 1, e},
+      {"abcd", 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readable_text(c.in, c.max), c.out) << c.in << " to " << c.max;
+    EXPECT_TRUE(is_valid_utf8(readable_text(c.in, c.max)));
+  }
+  const std::string name(3000000, 'n');
+  EXPECT_EQ(readable_text(name), std::string(kShownTextChars - 1, 'n') + e);
+  EXPECT_EQ(readable_text(name.substr(0, kShownTextChars)), name.substr(0, kShownTextChars));
+}
+
 TEST(JsonText, InvalidBytesAndNonFiniteNumbersNeverThrow) {
   Json v = Json::object();
   v["name"] = std::string("bad\xFFname");

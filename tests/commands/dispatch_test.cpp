@@ -8,6 +8,7 @@
 
 #include "commands/dispatch.hpp"
 #include "support/answers.hpp"
+#include "support/deep_json.hpp"
 
 namespace zelvo {
 namespace {
@@ -178,6 +179,42 @@ TEST_F(DispatchTest, QuickAndAsynchronousFailuresAreAnsweredAlike) {
   auto got = answers.wait_for(2);
   EXPECT_EQ(got[0].second.error, "Volume failed: no such volume");
   EXPECT_EQ(got[1].second.error, "Odd task failed: unknown failure");
+}
+
+class DeepArguments : public testing::CommandTableTest {};
+
+// Past the bridge's bound nothing recurses over a value either: every native command's argument,
+// sent 200,000 deep, is refused like any mistyped one, before the command runs.
+TEST_F(DeepArguments, EveryNativeArgumentRefusesADeepValue) {
+  struct Case {
+    const char* command;
+    const char* key;
+    Json others;  // the arguments read before it
+    const char* expected;
+  } cases[] = {
+      {"reveal_in_finder", "path", Json::object(), "a string"},
+      {"scan_directory", "path", Json::object(), "a string"},
+      {"delete_to_trash", "paths", Json::object(), "a string"},
+      {"search_files", "query", Json::object(), "a string"},
+      {"search_files", "scope", {{"query", "notes"}}, "a string"},
+      {"scan_developer_junk", "root", Json::object(), "a string"},
+      {"application_detail", "path", Json::object(), "a string"},
+      {"application_icons", "paths", Json::object(), "a string"},
+      {"uninstall_application", "appPath", Json::object(), "a string"},
+      {"uninstall_application", "relatedPaths", {{"appPath", "/nowhere/X.app"}}, "a string"},
+      {"process_energy", "force", Json::object(), "a boolean"},
+      {"kill_process", "pid", Json::object(), "u32"},
+      {"kill_process", "force", {{"pid", 1}}, "a boolean"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.key);
+    Json args = c.others;
+    args[c.key] = testing::deep_array(200000);
+    Answer a = call(c.command, std::move(args));
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, "invalid args `" + std::string(c.key) + "` for command `" + c.command +
+                           "`: invalid type: sequence, expected " + c.expected);
+  }
 }
 
 TEST(Reply, DroppedUnansweredRejectsExactlyOnce) {

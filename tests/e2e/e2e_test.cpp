@@ -108,6 +108,43 @@ TEST_F(App, ScriptedMessageBoxAndFolderPicker) {
             "required key message");
 }
 
+// Messages no page of ours sends: arrays 200,000 deep, posted as raw text under each facility's
+// arguments and a native command's, are refused with the nesting text; the application lives on
+// and answers the next call of each kind.
+TEST_F(App, DeeplyNestedMessagesAreRefusedAndTheAppGoesOn) {
+  constexpr const char* kPostDeep = R"JS(
+const [calls, depth, done] = arguments;
+const bridge = window.webkit.messageHandlers.zelvo;
+const deep = '['.repeat(depth) + ']'.repeat(depth);
+(async () => {
+  const replies = [];
+  for (const [cmd, key] of calls) {
+    const text = '{"cmd":' + JSON.stringify(cmd) + ',"args":{"url":"https://example.com",' + JSON.stringify(key) + ':' + deep + '}}';
+    try {
+      replies.push(await bridge.postMessage(text));
+    } catch (e) {
+      replies.push('thrown: ' + String(e));
+    }
+  }
+  return replies;
+})().then(done);
+)JS";
+  const Json calls = Json::array({Json::array({"plugin:opener|open_url", "with"}),
+                                  Json::array({"plugin:dialog|message", "message"}),
+                                  Json::array({"plugin:dialog|open", "options"}),
+                                  Json::array({"scan_directory", "path"})});
+  Json replies = wd().execute_async(kPostDeep, {calls, 200000});
+  ASSERT_EQ(replies.size(), calls.size()) << replies;
+  for (const auto& reply : replies) {
+    EXPECT_EQ(reply, R"({"ok":false,"error":"Command message nested more than 64 levels deep"})");
+  }
+  EXPECT_FALSE(session_->app->wait(0ms)) << "the application is still running";
+  EXPECT_EQ(call("platform")["value"], "linux");
+  EXPECT_EQ(call("plugin:window|title")["value"], "Zelvo");
+  EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://example.com"}, {"with", Json::array({1})}})["text"],
+            "invalid args `with` for command `plugin:opener|open_url`: invalid type: sequence, expected a string");
+}
+
 TEST_F(App, OpenerAndOriginLockKeepThePageHome) {
   EXPECT_EQ(call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}})["text"],
             "Not allowed to open url file:///etc/passwd");

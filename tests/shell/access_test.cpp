@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "base/text.hpp"
+
 #include "shell/context.hpp"
 #include "shell/facility_requests.hpp"
+#include "support/deep_json.hpp"
 
 namespace zelvo {
 namespace {
@@ -171,6 +177,32 @@ TEST(MessageRequest, TextsKindAndRefusals) {
   }
 }
 
+// GTK lays a box out on the main thread, seconds for a text of millions: every text a box draws
+// is cut, whoever sent it, and a button still answers the label it was given.
+TEST(MessageRequest, TextsAreCutToWhatABoxLaysOutAtOnce) {
+  const std::string ellipsis = "\u2026";
+  const std::string long_label(1000, 'b');
+  auto r = message_request(kMessage, {{"message", std::string(3000000, 'm')},
+                                      {"title", std::string(3000000, 't')},
+                                      {"buttons", {{"OkCancelCustom", {long_label, "Keep"}}}}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->message, std::string(kMessageChars - 1, 'm') + ellipsis);
+  EXPECT_EQ(r->title, std::string(kTitleChars - 1, 't') + ellipsis);
+  EXPECT_EQ(r->buttons[0].shown, std::string(kButtonChars - 1, 'b') + ellipsis);
+  EXPECT_EQ(r->buttons[0].answer, long_label);
+  EXPECT_EQ(r->buttons[1].shown, "Keep");
+  EXPECT_EQ(r->cancel_answer, "Keep");
+
+  // Counted in characters, cut between them; a text at the bound stays whole.
+  std::string accents;
+  for (std::size_t i = 0; i < kMessageChars + 1; ++i) accents += "\u00e9";
+  r = message_request(kMessage, {{"message", accents}, {"title", std::string(kTitleChars, 't')}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->message, accents.substr(0, 2 * (kMessageChars - 1)) + ellipsis);
+  EXPECT_TRUE(is_valid_utf8(r->message));
+  EXPECT_EQ(r->title, std::string(kTitleChars, 't'));
+}
+
 TEST(OpenUrlRequest, ScopeAndNoChosenProgram) {
   const std::string cmd = "plugin:opener|open_url";
   auto ok = open_url_request(cmd, {{"url", "https://example.com"}});
@@ -189,6 +221,43 @@ TEST(OpenUrlRequest, ScopeAndNoChosenProgram) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), text);
   }
+}
+
+// The facility's decoder for `command`: its refusal, or none when it accepted.
+std::optional<std::string> refusal(const std::string& command, Json args) {
+  const auto text = [](const auto& r) { return r ? std::nullopt : std::optional<std::string>(r.error()); };
+  if (command == "plugin:opener|open_url") return text(open_url_request(command, std::move(args)));
+  if (command == "plugin:dialog|message") return text(message_request(command, std::move(args)));
+  return text(open_dialog_request(command, std::move(args)));
+}
+
+// Whatever reaches a decoder past the bridge's bound, none copies a value or writes it back as
+// text (each would recurse once per level): a value 200,000 deep is refused like any mistyped one.
+TEST(FacilityRequests, EveryDecoderRefusesADeepValueWithoutRecursing) {
+  struct Case {
+    const char* command;
+    const char* key;
+    Json others;  // the arguments beside it, so that decoding reaches the key
+    const char* expected;
+  } cases[] = {
+      {"plugin:opener|open_url", "url", Json::object(), "a string"},
+      {"plugin:opener|open_url", "with", {{"url", "https://example.com"}}, "a string"},
+      {"plugin:dialog|message", "message", Json::object(), "a string"},
+      {"plugin:dialog|message", "title", {{"message", "m"}}, "a string"},
+      {"plugin:dialog|message", "kind", {{"message", "m"}}, "a string"},
+      {"plugin:dialog|message", "buttons", {{"message", "m"}}, "a button choice"},
+      {"plugin:dialog|open", "options", Json::object(), "struct OpenDialogOptions"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.key);
+    Json args = c.others;
+    args[c.key] = testing::deep_array(200000);
+    EXPECT_EQ(refusal(c.command, std::move(args)), "invalid args `" + std::string(c.key) + "` for command `" +
+                                                       c.command + "`: invalid type: sequence, expected " +
+                                                       c.expected);
+  }
+  // Deep inside a value the decoder does not read: ignored, as every unknown key is.
+  EXPECT_EQ(refusal(kMessage, {{"message", "m"}, {"extra", testing::deep_array(200000)}}), std::nullopt);
 }
 
 TEST(OpenDialogRequest, OptionsObject) {

@@ -1,0 +1,43 @@
+#include "bridge/message.hpp"
+
+namespace zelvo {
+
+bool json_nesting_within(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+Result<PageMessage> read_page_message(std::string_view text) {
+  // Before parsing, so no deeper value ever exists: whatever reads the arguments may copy them or
+  // write them back as text.
+  if (!json_nesting_within(text, kMessageNestingLimit)) {
+    return Error{"Command message nested more than " + std::to_string(kMessageNestingLimit) + " levels deep"};
+  }
+  Json message = Json::parse(text.begin(), text.end(), nullptr, false);
+  auto cmd = message.is_object() ? message.find("cmd") : message.end();
+  if (!message.is_object() || cmd == message.end() || !cmd->is_string()) return Error{"Malformed command message"};
+  PageMessage out{cmd->get<std::string>()};
+  if (auto args = message.find("args"); args != message.end()) out.args = std::move(*args);
+  return out;
+}
+
+}  // namespace zelvo
