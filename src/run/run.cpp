@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/pools.hpp"
 #include "bridge/runtime.hpp"
 #include "bridge/startup.hpp"
 #include "commands/dispatch.hpp"
@@ -17,6 +18,8 @@
 namespace zelvo {
 
 void run() {
+  // Before any pool makes its first thread: the cap leaves room for all of them at once.
+  pools::set_thread_cap();
   ShellOptions options;
 #ifdef ZELVO_AUTOMATION
   options.automation = true;
