@@ -43,6 +43,14 @@ void run() {
       return places;
     };
   }
+  // And a folder that stands for /sys/class/power_supply, so a driver's figures can be made up.
+  if (const char* supplies = std::getenv("ZELVO_TEST_POWER_SUPPLY"); supplies && *supplies) {
+    state->read_battery = [folder = std::string(supplies)]() -> std::optional<BatteryStats> {
+      auto battery = battery_dictionary_from_sysfs(folder);
+      if (!battery) return std::nullopt;
+      return battery_from(*battery);
+    };
+  }
 #endif
   shell.set_command_handler(CommandHandler(command_table(), *state));
   // Off the page's way, so the first scan or search does not wait for them to be made.
