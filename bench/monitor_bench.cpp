@@ -1,16 +1,26 @@
 // Processor time of the system monitor against top over the same minute: one system_stats call
 // per second through the command table (the answer written as the page receives it), then one
 // energy and one network measurement, while `top -b -d 1` runs beside it.
+//
+//   monitor_bench [SECONDS=60]
+//   monitor_bench busy [ROUNDS=5] [TASKS=128] [TASK_MS=2000]
+//
+// `busy`: the blocking pool filled with TASKS tasks that each take TASK_MS, then system_stats
+// with its battery read due (a fresh sampler each round); prints each answer's time.
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/child_process.hpp"
+#include "bridge/runtime.hpp"
 #include "commands/command.hpp"
 #include "commands/dispatch.hpp"
 
@@ -34,7 +44,42 @@ size_t call(CommandHandler& handler, const std::string& name, Json args = Json::
 
 }  // namespace
 
+int busy_mode(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  const int tasks = argc > 2 ? std::atoi(argv[2]) : 128;
+  const int task_ms = argc > 3 ? std::atoi(argv[3]) : 2000;
+  {
+    SharedState warm;
+    CommandHandler handler(command_table(), warm);
+    call(handler, "system_stats");  // the runtime and the first process table, outside the figures
+  }
+  std::printf("blocking pool: %d tasks of %d ms each queued before every call\n", tasks, task_ms);
+  std::vector<double> times;
+  for (int r = 0; r < rounds; ++r) {
+    auto left = std::make_shared<std::atomic<int>>(tasks);
+    for (int i = 0; i < tasks; ++i) {
+      asio::post(Runtime::get().blocking(), [task_ms, left] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(task_ms));
+        left->fetch_sub(1);
+      });
+    }
+    SharedState state;  // its battery read is due at once
+    CommandHandler handler(command_table(), state);
+    const auto t0 = std::chrono::steady_clock::now();
+    call(handler, "system_stats");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("round %d: system_stats answered in %.1f ms (%d pool tasks still to finish)\n", r + 1, ms, left->load());
+    times.push_back(ms);
+    while (left->load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("median %.1f ms, longest %.1f ms\n", times[times.size() / 2], times.back());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "busy") return busy_mode(argc - 1, argv + 1);
   int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   SharedState state;
   CommandHandler handler(command_table(), state);

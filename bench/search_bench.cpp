@@ -3,6 +3,7 @@
 //
 //   search_bench [QUERY=conf] [HOME=$HOME] [RUNS=10] [ROOT=/]
 //   search_bench cold [QUERY=conf] [ROUNDS=7] [ROOT=/]
+//   search_bench scan [QUERY=conf] [RUNS=15] [ROOT=/] [SCAN=/] [CAP]
 //
 // Prints the index's size, then per scope: the first answer and the median of RUNS of
 // search_files, of `plocate` alone (same arguments, output read to the end) and of `fdfind` over
@@ -14,14 +15,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <tbb/global_control.h>
+#include <tbb/task_group.h>
+
 #include "base/child_process.hpp"
+#include "base/pools.hpp"
+#include "disk/scan.hpp"
 #include "disk/search.hpp"
 #include "disk/walk_budget.hpp"
 
@@ -62,7 +71,83 @@ bool drop_caches() {
 
 }  // namespace
 
+int scan_mode(int argc, char** argv) {
+  const std::string query = argc > 1 ? argv[1] : "conf";
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 15;
+  const std::string root = argc > 3 ? argv[3] : "/";
+  const std::string scan_root = argc > 4 ? argv[4] : "/";
+  std::optional<tbb::global_control> lower;
+  if (argc > 5) lower.emplace(tbb::global_control::max_allowed_parallelism, std::strtoul(argv[5], nullptr, 10));
+  zelvo::pools::set_thread_cap();
+  char db_template[] = "/tmp/zelvo-search-bench-XXXXXX";
+  if (!::mkdtemp(db_template)) return 1;
+  const std::string db = std::string(db_template) + "/index.db";
+  run_out({"updatedb", "--output", db, "--database-root", root, "--require-visibility", "no", "--prunepaths",
+           "/proc /sys /dev /run " + std::string(db_template), "--prunefs", "", "--prunenames", ""});
+  zelvo::walking::start_walk_threads();
+  const zelvo::CandidateIndex index{db};
+  std::size_t scanned = 0;
+  const auto search = [&] {
+    return ms_of([&] {
+      auto r = zelvo::search_files(query, "", index);
+      if (!r) {
+        std::fprintf(stderr, "search failed: %s\n", r.error().c_str());
+        std::exit(1);
+      }
+      scanned = r->scanned;
+    });
+  };
+  const auto waiting_reads = [] {
+    return ms_of([] {
+      tbb::task_group reads;
+      for (int i = 0; i < 64; ++i) {
+        zelvo::pools::search_read_arena().enqueue(
+            reads.defer([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }));
+      }
+      reads.wait();
+    });
+  };
+  search();  // the index file and the candidates' folders into the cache
+  std::vector<double> alone, during, waits_alone, waits_during;
+  for (int i = 0; i < runs; ++i) {
+    alone.push_back(search());
+    waits_alone.push_back(waiting_reads());
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> scans{0};
+  std::atomic<double> scan_ms{0};
+  std::thread scanner([&] {
+    while (!stop.load()) {
+      const double ms = ms_of([&] { (void)zelvo::scan_directory(scan_root); });
+      scan_ms.store(ms);
+      scans.fetch_add(1);
+    }
+  });
+  // Let the walk spread over its threads before the first search.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int i = 0; i < runs; ++i) {
+    during.push_back(search());
+    waits_during.push_back(waiting_reads());
+  }
+  stop.store(true);
+  scanner.join();
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  std::printf("query \"%s\", %zu candidates, %d runs each, %ld processors, load %.1f, thread cap %zu\n", query.c_str(),
+              scanned, runs, sysconf(_SC_NPROCESSORS_ONLN), load[0],
+              tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+  std::printf("scans of %s meanwhile: %d (last %.0f ms)\n", scan_root.c_str(), scans.load(), scan_ms.load());
+  std::printf("search_files median: alone %.1f ms, during a scan %.1f ms, ratio %.2f\n", median(alone),
+              median(during), median(during) / median(alone));
+  std::printf("64 waiting reads median: alone %.1f ms, during a scan %.1f ms, ratio %.2f\n", median(waits_alone),
+              median(waits_during), median(waits_during) / median(waits_alone));
+  run_out({"rm", "-rf", db_template});
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "scan") return scan_mode(argc - 1, argv + 1);
   const bool cold = argc > 1 && std::string(argv[1]) == "cold";
   if (cold) {
     ++argv;

@@ -14,6 +14,7 @@
 
 #include "base/fd.hpp"
 #include "base/os_error.hpp"
+#include "base/text.hpp"
 
 extern char** environ;
 
@@ -133,6 +134,20 @@ class Reaper {
   std::vector<pid_t> pids_;
 };
 
+// Appends to standard error's tail: what is past kStderrTail is dropped from the front.
+void keep_tail(ProgramRun& run, std::string_view bytes) {
+  if (bytes.size() >= kStderrTail) {
+    run.err_cut = run.err_cut || !run.err.empty() || bytes.size() > kStderrTail;
+    run.err.assign(bytes.substr(bytes.size() - kStderrTail));
+    return;
+  }
+  if (run.err.size() + bytes.size() > kStderrTail) {
+    run.err.erase(0, run.err.size() + bytes.size() - kStderrTail);
+    run.err_cut = true;
+  }
+  run.err.append(bytes);
+}
+
 void fill_status(ProgramRun& run, int status) {
   if (WIFEXITED(status)) {
     run.exit_code = WEXITSTATUS(status);
@@ -202,6 +217,8 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
           run.stopped = true;
           break;
         }
+      } else if (got > 0 && which[i] == &streams[1]) {
+        keep_tail(run, std::string_view(buf, static_cast<size_t>(got)));
       } else if (got > 0) {
         which[i]->sink->append(buf, static_cast<size_t>(got));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -227,6 +244,24 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
   ::kill(pid, SIGKILL);
   if (wait_for(pid, status) == 0) fill_status(run, status);
   return run;
+}
+
+std::string error_excerpt(std::string_view text) {
+  if (text.size() <= kErrorExcerptBytes) return lossy_utf8(text);
+  std::size_t end = kErrorExcerptBytes;
+  // Not inside a character: back to the start of the one that would not fit (a character has at
+  // most three bytes after its first).
+  for (int k = 0; k < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++k) --end;
+  return lossy_utf8(text.substr(0, end)) + "\xE2\x80\xA6";
+}
+
+std::string stderr_reason(const ProgramRun& run) {
+  std::string_view err = run.err;
+  if (run.err_cut) {
+    const auto broken = err.find('\n');
+    if (broken != std::string_view::npos) err.remove_prefix(broken + 1);
+  }
+  return error_excerpt(err.substr(0, err.find('\n')));
 }
 
 Result<pid_t> spawn_detached(const std::vector<std::string>& argv) {

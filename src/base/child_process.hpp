@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@
 #include "base/result.hpp"
 
 namespace zelvo {
+
+// Of a child's standard error only the end is kept, where programs say what finally went wrong;
+// a child that writes without end cannot make this process hold it all.
+inline constexpr std::size_t kStderrTail = 16 * 1024;
+// The longest piece of a child's output an error text quotes.
+inline constexpr std::size_t kErrorExcerptBytes = 400;
 
 struct RunOptions {
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
@@ -29,10 +36,19 @@ struct ProgramRun {
   int term_signal = 0;   // the signal that ended it, else 0
   bool timed_out = false;  // the deadline passed and the child was killed
   std::string out;
-  std::string err;
+  std::string err;       // the last kStderrTail bytes of standard error, when captured
+  bool err_cut = false;  // standard error was longer: its start was dropped
   bool stopped = false;  // on_output asked to stop and the child was killed
   bool succeeded() const { return !timed_out && term_signal == 0 && exit_code == 0; }
 };
+
+// Text from a child's output fit to quote in an error: valid UTF-8 of at most kErrorExcerptBytes
+// bytes plus "…" when it was cut.
+std::string error_excerpt(std::string_view text);
+
+// The line of a run's standard error that says why it failed: its first whole line, past the
+// broken one where the start was dropped; as an excerpt.
+std::string stderr_reason(const ProgramRun& run);
 
 // Runs argv[0] (looked up on PATH) with standard input from /dev/null and waits for it.
 // The error is the system's text when the program cannot be started.

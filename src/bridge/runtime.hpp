@@ -1,6 +1,7 @@
 #pragma once
 // The asynchronous runtime: worker threads that run one task per asynchronous call, and a larger
-// pool for blocking work (walks, child programs) so a long scan never holds a worker.
+// pool for blocking work (walks, child programs) so a long scan never holds a worker; both are
+// sized with the other pools (base/pools).
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>

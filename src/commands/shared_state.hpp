@@ -52,6 +52,8 @@ struct SharedState {
   // Asked on every call, since the home folder is looked up each time. Only the tests' build of
   // the application ever replaces it.
   std::function<AppPlaces()> app_places = &AppPlaces::system;
+  // The battery reading system_stats takes when one is due; tests hand in a fixture's.
+  std::function<std::optional<BatteryStats>()> read_battery = &zelvo::read_battery;
 };
 
 }  // namespace zelvo

@@ -74,14 +74,14 @@ static Answer snapshot_answer(Guarded<Sampler>& sampler, const std::optional<std
 }
 
 asio::awaitable<Answer> system_stats_command(Args, SharedState& state) {
-  // The battery is read outside the lock and off the worker: on macOS it is a child program.
+  // The battery is read right here on the worker, never queued on the blocking pool, where it
+  // could wait behind every scan and search in flight while the live view shows nothing new. It
+  // is short (a few sysfs files; on macOS one run of the registry program, at most every 5 s) and
+  // taken outside the lock, so the other users of the sampler do not wait for it.
   auto due = state.sampler.with([](Sampler& s) { return s.battery_due(); });
   if (!due) co_return Answer::reject(kSamplerUnavailable);
   std::optional<std::optional<BatteryStats>> battery;
-  if (*due) {
-    auto work = [] { return std::optional<std::optional<BatteryStats>>(read_battery()); };
-    battery = co_await on_blocking_pool(work);
-  }
+  if (*due) battery.emplace(state.read_battery());
   co_return snapshot_answer(state.sampler, battery);
 }
 

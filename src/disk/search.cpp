@@ -9,8 +9,8 @@
 #include <tbb/task_group.h>
 
 #include "base/paths.hpp"
+#include "base/pools.hpp"
 #include "disk/categories.hpp"
-#include "disk/walk_budget.hpp"
 
 namespace zelvo {
 
@@ -67,14 +67,6 @@ struct Batch {
   std::vector<std::optional<SearchHit>> hits;
 };
 
-// The reads' own arena, as wide as the walks' (on a cold disk its threads mostly wait) but apart
-// from it, so a search never queues behind the tasks of a scan that is running meanwhile.
-tbb::task_arena& read_arena() {
-  walking::walk_arena();  // sets the pool's cap, which these threads count against
-  static tbb::task_arena arena(walking::walk_threads());
-  return arena;
-}
-
 }  // namespace
 
 std::string_view trim_query(std::string_view query) {
@@ -107,7 +99,7 @@ Result<SearchResults> search_files(std::string_view query, std::string_view scop
     Batch* batch = next.get();
     batches.push_back(std::move(next));
     next = std::make_unique<Batch>();
-    read_arena().enqueue(reads.defer([batch] {
+    pools::search_read_arena().enqueue(reads.defer([batch] {
       batch->hits.reserve(batch->paths.size());
       for (const auto& path : batch->paths) batch->hits.push_back(hit_of(path));
     }));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <thread>
 
@@ -29,19 +28,6 @@ long open_elsewhere(long limit) {
 }
 
 }  // namespace
-
-int walk_threads() {
-  static const int n = std::max(64, 2 * static_cast<int>(std::thread::hardware_concurrency()));
-  return n;
-}
-
-tbb::task_arena& walk_arena() {
-  // The pool's default cap is one thread per processor, for every arena together.
-  static tbb::global_control cap(tbb::global_control::max_allowed_parallelism,
-                                 walk_threads() + std::max(1u, std::thread::hardware_concurrency()));
-  static tbb::task_arena arena(walk_threads());
-  return arena;
-}
 
 void start_walk_threads() {
   // The pool makes a thread only for work that waits to be taken: short waits, a few for each

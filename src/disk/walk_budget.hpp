@@ -13,6 +13,7 @@
 #include <tbb/task_arena.h>
 #include <utility>
 
+#include "base/pools.hpp"
 #include "disk/tree.hpp"
 
 namespace zelvo::walking {
@@ -30,12 +31,9 @@ inline int open_folder(int base, const char* rel) {
 
 inline bool out_of_descriptors(int err) { return err == EMFILE || err == ENFILE; }
 
-// The walks' own threads. On a cold cache each of them mostly waits for the disk, so many more of
-// them than processors keep more listings and metadata reads in flight: on the bench tree, cold,
-// 32 threads took half the time of 8, 64 a little less again, 128 no less than 64; warm, the
-// same as 8. They wait in the kernel, not spinning, so a warm walk pays nothing for them.
-int walk_threads();
-tbb::task_arena& walk_arena();
+// The walks' own threads and their arena (sized with the other pools).
+inline int walk_threads() { return pools::walk_threads(); }
+inline tbb::task_arena& walk_arena() { return pools::walk_arena(); }
 // Makes the walks' threads now rather than on the first walk or search, which would wait for them
 // (about 15 ms for 64). Blocks for about a millisecond.
 void start_walk_threads();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelvo {
@@ -45,5 +46,38 @@ std::optional<RegistryValue> read_battery_dictionary();
 // The Linux mapping from a power_supply folder (normally "/sys/class/power_supply"): the first
 // entry of type Battery that does not power a device (scope Device, a mouse or a headset).
 std::optional<RegistryValue> battery_dictionary_from_sysfs(const std::string& power_supply_folder);
+
+// One entry of that folder as read: its name, and the text of each attribute file the mapping
+// uses, empty when the file is missing.
+struct PowerSupplyTexts {
+  std::string name;  // entries are taken in byte order of their names
+  std::string type, scope, online, capacity, status;
+  std::string energy_full, energy_now, energy_full_design, charge_full, charge_now, charge_full_design;
+  std::string cycle_count, temp, time_to_empty_now, voltage_now, current_now, power_now;
+};
+// The attribute files, each with the member it is read into.
+inline constexpr std::pair<const char*, std::string PowerSupplyTexts::*> kPowerSupplyFiles[] = {
+    {"type", &PowerSupplyTexts::type},
+    {"scope", &PowerSupplyTexts::scope},
+    {"online", &PowerSupplyTexts::online},
+    {"capacity", &PowerSupplyTexts::capacity},
+    {"status", &PowerSupplyTexts::status},
+    {"energy_full", &PowerSupplyTexts::energy_full},
+    {"energy_now", &PowerSupplyTexts::energy_now},
+    {"energy_full_design", &PowerSupplyTexts::energy_full_design},
+    {"charge_full", &PowerSupplyTexts::charge_full},
+    {"charge_now", &PowerSupplyTexts::charge_now},
+    {"charge_full_design", &PowerSupplyTexts::charge_full_design},
+    {"cycle_count", &PowerSupplyTexts::cycle_count},
+    {"temp", &PowerSupplyTexts::temp},
+    {"time_to_empty_now", &PowerSupplyTexts::time_to_empty_now},
+    {"voltage_now", &PowerSupplyTexts::voltage_now},
+    {"current_now", &PowerSupplyTexts::current_now},
+    {"power_now", &PowerSupplyTexts::power_now},
+};
+
+// The same mapping over texts already read. Pure: any text is taken, and every figure is range
+// checked before arithmetic, so no driver's value can overflow or divide by zero.
+std::optional<RegistryValue> battery_dictionary_from_supplies(std::vector<PowerSupplyTexts> supplies);
 
 }  // namespace zelvo

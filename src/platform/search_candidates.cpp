@@ -4,7 +4,6 @@
 
 #include "base/child_process.hpp"
 #include "base/os_error.hpp"
-#include "base/text.hpp"
 
 namespace zelvo {
 
@@ -36,9 +35,8 @@ Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::st
   }
   auto got = reader.finish();
   if (explains_failure && got.paths.empty() && !run->stopped && !run->succeeded()) {
-    std::string_view why = run->err;
-    why = why.substr(0, why.find('\n'));
-    if (!why.empty()) return Error{lead + lossy_utf8(why)};
+    std::string why = stderr_reason(*run);
+    if (!why.empty()) return Error{lead + why};
   }
   return got;
 }

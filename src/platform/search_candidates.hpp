@@ -2,6 +2,7 @@
 // Candidate paths for a search by name, from the system's name index: plocate on Linux, mdfind
 // on macOS. Both print NUL-separated paths, read by the one CandidateReader, so no name (a
 // newline is a legal character in one) can turn into a second, made-up path.
+#include <climits>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -15,6 +16,9 @@ namespace zelvo {
 
 // Reading stops once this many candidates have been kept.
 inline constexpr std::size_t kCandidateCap = 4000;
+// The longest path the system can open by name (PATH_MAX less its NUL): an entry past it names
+// nothing a search could show, so it is dropped, and no more than this is ever held for one entry.
+inline constexpr std::size_t kCandidatePathMax = PATH_MAX - 1;
 // How long the index program may take; what it printed by then is only the start of its answer.
 inline constexpr std::chrono::milliseconds kIndexDeadline{std::chrono::seconds(30)};
 
@@ -39,7 +43,8 @@ Result<Candidates> gather_candidates(std::string_view query, std::string_view sc
                                      const CandidateIndex& index = {}, const OnCandidate& on_kept = {});
 
 // NUL-separated paths, fed in pieces as they arrive. Empty entries are skipped; an entry that is
-// not valid UTF-8 is skipped too, since the page could not name it back to us exactly. With a
+// not valid UTF-8 is skipped too, since the page could not name it back to us exactly, and so is
+// one longer than kCandidatePathMax, whose bytes are passed over up to its NUL, never kept. With a
 // scope only entries at or below it, compared component by component, are kept; the cap counts
 // kept entries. `on_kept` hears of each entry as it is kept.
 class CandidateReader {
@@ -53,6 +58,8 @@ class CandidateReader {
   // The output ended, and an unterminated last entry counts; or (`ended` false) it was cut short,
   // and an unterminated last entry, perhaps part of a longer path, is dropped.
   Candidates finish(bool ended = true);
+  // Bytes held of the entry still being read: at most kCandidatePathMax.
+  std::size_t held() const { return pending_.size(); }
 
  private:
   void take(std::string_view entry);
@@ -62,6 +69,7 @@ class CandidateReader {
   bool scoped_ = false;
   bool relative_ = false;
   std::string pending_;
+  bool overlong_ = false;  // the entry being read is past the path limit: passed over to its NUL
   OnCandidate on_kept_;
   Candidates got_;
 };

@@ -28,7 +28,7 @@ CandidateReader::CandidateReader(std::string_view scope, OnCandidate on_kept)
 }
 
 void CandidateReader::take(std::string_view entry) {
-  if (entry.empty() || !is_valid_utf8(entry)) return;
+  if (entry.empty() || entry.size() > kCandidatePathMax || !is_valid_utf8(entry)) return;
   if (scoped_ && (relative_ || !below(entry, above_))) return;
   got_.paths.emplace_back(entry);
   if (on_kept_) on_kept_(got_.paths.back());
@@ -39,10 +39,16 @@ bool CandidateReader::feed(std::string_view bytes) {
   while (!got_.truncated && !bytes.empty()) {
     const auto end = bytes.find('\0');
     if (end == std::string_view::npos) {
-      pending_.append(bytes);
+      if (!overlong_ && pending_.size() + bytes.size() > kCandidatePathMax) {
+        overlong_ = true;
+        pending_.clear();
+      }
+      if (!overlong_) pending_.append(bytes);
       return true;
     }
-    if (pending_.empty()) {
+    if (overlong_) {
+      overlong_ = false;
+    } else if (pending_.empty()) {
       take(bytes.substr(0, end));
     } else {
       pending_.append(bytes.substr(0, end));
@@ -55,8 +61,9 @@ bool CandidateReader::feed(std::string_view bytes) {
 }
 
 Candidates CandidateReader::finish(bool ended) {
-  if (ended && !got_.truncated && !pending_.empty()) take(pending_);
+  if (ended && !got_.truncated && !overlong_ && !pending_.empty()) take(pending_);
   pending_.clear();
+  overlong_ = false;
   return std::move(got_);
 }
 

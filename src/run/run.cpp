@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/pools.hpp"
 #include "bridge/runtime.hpp"
 #include "bridge/startup.hpp"
 #include "commands/dispatch.hpp"
@@ -17,6 +18,8 @@
 namespace zelvo {
 
 void run() {
+  // Before any pool makes its first thread: the cap leaves room for all of them at once.
+  pools::set_thread_cap();
   ShellOptions options;
 #ifdef ZELVO_AUTOMATION
   options.automation = true;
@@ -38,6 +41,14 @@ void run() {
       places.core_services = root + "/System/Library/CoreServices";
       places.library = root + "/Library";
       return places;
+    };
+  }
+  // And a folder that stands for /sys/class/power_supply, so a driver's figures can be made up.
+  if (const char* supplies = std::getenv("ZELVO_TEST_POWER_SUPPLY"); supplies && *supplies) {
+    state->read_battery = [folder = std::string(supplies)]() -> std::optional<BatteryStats> {
+      auto battery = battery_dictionary_from_sysfs(folder);
+      if (!battery) return std::nullopt;
+      return battery_from(*battery);
     };
   }
 #endif

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -50,8 +51,57 @@ TEST(RunProgram, LargeOutputOnBothStreamsDoesNotDeadlock) {
   auto run = run_program({"sh", "-c", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2"},
                          {.capture_stderr = true});
   ASSERT_TRUE(run);
+  EXPECT_TRUE(run->succeeded());
   EXPECT_EQ(run->out.size(), 1000000u);
-  EXPECT_EQ(run->err.size(), 1000000u);
+  // Standard error was read to its end too; only its tail is kept.
+  EXPECT_EQ(run->err.size(), kStderrTail);
+  EXPECT_TRUE(run->err_cut);
+}
+
+TEST(RunProgram, OnlyTheTailOfStandardErrorIsKept) {
+  struct Case {
+    std::size_t filler;  // bytes written before the last line
+    bool cut;
+  } cases[] = {{0, false}, {kStderrTail - 8, false}, {kStderrTail - 7, true}, {4 * kStderrTail, true},
+               {64 * 1024 * 1024, true}};
+  for (const auto& c : cases) {
+    const std::string script = "head -c " + std::to_string(c.filler) + " /dev/zero | tr '\\0' x >&2; "
+                               "printf 'the end\\n' >&2; exit 1";
+    auto run = run_program({"sh", "-c", script}, {.capture_stderr = true});
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->exit_code, 1) << c.filler;
+    EXPECT_EQ(run->err_cut, c.cut) << c.filler;
+    EXPECT_EQ(run->err.size(), std::min(c.filler + 8, kStderrTail)) << c.filler;
+    EXPECT_TRUE(run->err.ends_with(c.filler ? "xthe end\n" : "the end\n")) << c.filler;
+  }
+}
+
+TEST(RunProgram, ReasonsFromStandardErrorAreShortWholeLines) {
+  const std::string e_acute = "\xC3\xA9";
+  std::string acutes;
+  for (int i = 0; i < 300; ++i) acutes += e_acute;
+  struct Case {
+    std::string err;
+    bool cut;
+    std::string reason;
+  } cases[] = {
+      {"plocate: no such index\nmore\n", false, "plocate: no such index"},
+      {"", false, ""},
+      {"\nsecond\n", false, ""},
+      // The start was dropped: the first line is only the end of one, so the next whole line says why.
+      {"xxxx\nplocate: the reason\n", true, "plocate: the reason"},
+      {"xxxx without a line end", true, "xxxx without a line end"},
+      {std::string(5000, 'e'), false, std::string(kErrorExcerptBytes, 'e') + "\xE2\x80\xA6"},
+      // Cut before a character that would not fit whole.
+      {"a" + acutes, false, "a" + acutes.substr(0, 2 * 199) + "\xE2\x80\xA6"},
+      {"bad \xFF\xFE bytes\n", false, "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun run;
+    run.err = c.err;
+    run.err_cut = c.cut;
+    EXPECT_EQ(stderr_reason(run), c.reason) << c.err.substr(0, 40);
+  }
 }
 
 TEST(RunProgram, DeadlineKillsAndReaps) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 
+#include "base/child_process.hpp"
 #include "disk/search.hpp"
 #include "support/answers.hpp"
 #include "support/name_index.hpp"
@@ -138,6 +139,27 @@ TEST_F(StandInIndex, AnIndexThatHangsGivesWhatItPrintedMarkedTruncated) {
   EXPECT_EQ(names_of(*r), (Names{"report-a.txt", "report-b.txt"}));
   EXPECT_EQ(r->scanned, 2u);
   EXPECT_TRUE(r->truncated) << "the index never finished: these are not all the matches";
+}
+
+TEST_F(StandInIndex, AFailingIndexsLongStandardErrorGivesAShortError) {
+  struct Case {
+    const char* what;
+    std::string err;
+    std::string error;
+  } cases[] = {
+      {"one line", "printf 'plocate: cannot open index\\nsecond\\n'", "plocate: cannot open index"},
+      {"64 MiB in one line", "head -c 67108864 /dev/zero | tr '\\0' e",
+       std::string(kErrorExcerptBytes, 'e') + "\xE2\x80\xA6"},
+      {"64 MiB, then the reason", "head -c 67108864 /dev/zero | tr '\\0' e; printf '\\nplocate: out of memory\\n'",
+       "plocate: out of memory"},
+  };
+  for (const auto& c : cases) {
+    auto script = dir_.write("bin/plocate", "#!/bin/sh\n{ " + c.err + "; } >&2\nexit 1\n");
+    ::chmod(script.c_str(), 0755);
+    auto r = search_files("report", "");
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error(), "Could not run plocate: " + c.error) << c.what;
+  }
 }
 
 TEST(SearchIndex, MissingProgramIsTheError) {

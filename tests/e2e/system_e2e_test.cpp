@@ -191,5 +191,30 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
   shot("system-battery.png");
 }
 
+// A power supply whose driver hands over figures no battery has (the lowest power over a negative
+// voltage, no current): system_stats answers with the figures it could form, and the application
+// goes on answering.
+TEST(SystemE2EFigures, ImpossiblePowerSupplyFiguresAreAnsweredAndTheAppGoesOn) {
+  std::filesystem::create_directories(kOut);
+  testing::TempDir t;
+  t.mkdir("home");
+  for (auto [file, text] : {std::pair{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"},
+                            {"power_now", "-9223372036854775808"}, {"voltage_now", "-1500"}}) {
+    t.write(std::string("power_supply/BAT0/") + file, std::string(text) + "\n");
+  }
+  AppSession session(t / "home", t.write("dialog-answers"), kOut + "/power-supply",
+                     {{"ZELVO_TEST_POWER_SUPPLY", t / "power_supply"}});
+  ASSERT_EQ(wait_in_page(*session.wd, "return !!document.querySelector('aside.sidebar')"), true);
+  Json first = call_in_page(*session.wd, "system_stats");
+  ASSERT_TRUE(first.contains("value")) << first;
+  const Json& battery = first["value"]["battery"];
+  EXPECT_EQ(battery["percent"], 50.0) << battery;
+  EXPECT_TRUE(battery["amperage"].is_null()) << battery;
+  EXPECT_TRUE(battery["watts"].is_null()) << battery;
+  EXPECT_EQ(call_in_page(*session.wd, "platform")["value"], "linux");
+  EXPECT_TRUE(call_in_page(*session.wd, "system_stats").contains("value"));
+  EXPECT_FALSE(session.app->wait(std::chrono::milliseconds(0))) << "the application ended";
+}
+
 }  // namespace
 }  // namespace zelvo::e2e

@@ -1,6 +1,7 @@
 // The candidate reader on arbitrary program output: the first byte picks the size of the pieces
 // it arrives in, whether a scope applies and whether the output ended or was cut short; the result
-// must not depend on the pieces, and what the reader tells as it keeps is what it answers.
+// must not depend on the pieces, what the reader tells as it keeps is what it answers, and no
+// entry past the path limit is kept or held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,14 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> told;
   zelvo::CandidateReader pieces(scope, [&](std::string_view p) { told.emplace_back(p); });
   for (std::size_t i = 0; i < out.size(); i += piece) {
-    if (!pieces.feed(out.substr(i, piece))) break;
+    const bool more = pieces.feed(out.substr(i, piece));
+    if (pieces.held() > zelvo::kCandidatePathMax) std::abort();
+    if (!more) break;
   }
   auto b = pieces.finish(ended);
 
   if (a.paths != b.paths || a.truncated != b.truncated || told != b.paths) std::abort();
   if (a.paths.size() > zelvo::kCandidateCap || a.truncated != (a.paths.size() == zelvo::kCandidateCap)) std::abort();
   for (const auto& p : a.paths) {
-    if (p.empty() || p.find('\0') != std::string::npos || !zelvo::is_valid_utf8(p)) std::abort();
+    if (p.empty() || p.size() > zelvo::kCandidatePathMax || p.find('\0') != std::string::npos || !zelvo::is_valid_utf8(p)) {
+      std::abort();
+    }
     if (!scope.empty() && !zelvo::is_at_or_below(p, scope)) std::abort();
   }
   return 0;

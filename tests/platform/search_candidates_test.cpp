@@ -50,6 +50,37 @@ TEST(CandidateReader, SplitsOnNulOnlyWhereverThePiecesEnd) {
   }
 }
 
+TEST(CandidateReader, NoEntryPastThePathLimitIsKeptOrHeld) {
+  const std::string longest = "/" + std::string(kCandidatePathMax - 1, 'a');
+  const std::string past = longest + "b";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Paths paths;
+  } cases[] = {
+      {"the longest path", longest + "\0/b\0"s, {longest, "/b"}},
+      {"one byte past it", past + "\0/b\0"s, {"/b"}},
+      {"far past it, then more", "/" + std::string(3 << 20, 'x') + "\0/b\0/c"s, {"/b", "/c"}},
+      {"unterminated at the end", "/b\0"s + past, {"/b"}},
+      {"two in a row", past + "\0"s + past + "\0/c\0"s, {"/c"}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, kCandidatePathMax, std::size_t{65536}}) {
+      if (piece == 1 && c.bytes.size() > 100000) continue;  // a byte at a time adds nothing there
+      EXPECT_EQ(read_all(c.bytes, {}, piece).paths, c.paths) << c.what << ", pieces of " << piece;
+    }
+  }
+  // Output without a NUL is never held past the limit, however long it runs.
+  CandidateReader reader;
+  const std::string mebibyte(1 << 20, 'z');
+  for (int i = 0; i < 64; ++i) {
+    reader.feed(mebibyte);
+    ASSERT_LE(reader.held(), kCandidatePathMax) << "after " << i + 1 << " MiB without a NUL";
+  }
+  reader.feed("\0/after\0"s);
+  EXPECT_EQ(reader.finish().paths, Paths{"/after"});
+}
+
 std::string numbered(int n, std::string_view under = "/r") {
   std::string out;
   for (int i = 0; i < n; ++i) out += std::string(under) + "/f" + std::to_string(i) + '\0';

@@ -142,6 +142,18 @@ TEST(Probe, BatteryIsTheFirstSupplyWithUsableCapacities) {
        {{"hidpp_battery_0", {{"scope", "Device"}, {"capacity", "10"}, {"status", "Charging"}}}}, std::nullopt, false},
       {"unreadable numbers are skipped", {{"BAT0", {{"capacity", "full"}}}, {"BAT1", {{"capacity", "40"}}}}, 40, false},
       {"above the maximum is kept as it is", {{"BAT0", {{"energy_now", "110"}, {"energy_full", "100"}}}}, 110, false},
+      // Figures at the ends of the signed 64-bit range: taken as they are, in floating point.
+      {"the lowest current over the highest maximum",
+       {{"BAT0", {{"energy_now", "-9223372036854775808"}, {"energy_full", "9223372036854775807"}}}}, -100, false},
+      {"the highest current over a maximum of 1",
+       {{"BAT0", {{"charge_now", "9223372036854775807"}, {"charge_full", "1"}}}}, 9223372036854775807.0 * 100, false},
+      {"a negative maximum is skipped",
+       {{"BAT0", {{"energy_now", "5"}, {"energy_full", "-9223372036854775808"}}}, {"BAT1", {{"capacity", "7"}}}}, 7, false},
+      {"past the range is no figure",
+       {{"BAT0", {{"energy_now", "9223372036854775808"}, {"energy_full", "10"}}}, {"BAT1", {{"capacity", "-9223372036854775809"}}},
+        {"BAT2", {{"capacity", "-3"}}}},
+       -3,
+       false},
   };
   for (const auto& c : cases) {
     Machine m;

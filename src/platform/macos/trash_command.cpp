@@ -65,7 +65,7 @@ Result<Done> finder_trash_outcome(const Result<ProgramRun>& run) {
   } else {
     kind += " (signal " + std::to_string(run->term_signal) + ")";
   }
-  return Error{lead + kind + ": The AppleScript exited with error. stderr: " + lossy_utf8(run->err)};
+  return Error{lead + kind + ": The AppleScript exited with error. stderr: " + error_excerpt(run->err)};
 }
 
 Result<Done> run_finder_trash(std::string_view resolved) {

@@ -10,15 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 
 #include "base/fd.hpp"
+#include "base/pools.hpp"
+#include "bridge/runtime.hpp"
+#include "platform/battery_source.hpp"
 #include "platform/linux/proc_parse.hpp"
 #include "platform/signaller.hpp"
 #include "support/answers.hpp"
 #include "support/temp_dir.hpp"
+#include "system/battery.hpp"
 
 namespace zelvo {
 namespace {
@@ -101,6 +108,81 @@ TEST_F(SystemLive, SystemStatsAgreesWithProc) {
   std::vector<std::string> keys;
   for (auto& [k, v] : s.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"cpu", "memory", "network", "battery", "processes", "host"}));
+}
+
+// The power supply of a driver that hands over figures no battery has: system_stats answers with
+// a battery reading, the figures it cannot form left out, and the process goes on.
+TEST_F(SystemLive, SystemStatsAnswersAPowerSupplyOfImpossibleFigures) {
+  testing::TempDir sys;
+  for (auto [file, text] : {std::pair{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"},
+                            {"power_now", "-9223372036854775808"}, {"voltage_now", "-1500"}}) {
+    sys.write(std::string("BAT0/") + file, std::string(text) + "\n");
+  }
+  state.read_battery = [root = sys.path()]() -> std::optional<BatteryStats> {
+    auto d = battery_dictionary_from_sysfs(root);
+    if (!d) return std::nullopt;
+    return battery_from(*d);
+  };
+  auto a = call("system_stats");
+  ASSERT_TRUE(a.ok) << a.error;
+  Json battery = a.json()["battery"];
+  ASSERT_TRUE(battery.is_object()) << battery.dump();
+  EXPECT_EQ(battery["percent"], 50.0);
+  EXPECT_TRUE(battery["amperage"].is_null());
+  EXPECT_TRUE(battery["watts"].is_null());
+  EXPECT_EQ(battery["voltage"], -0.001);
+  EXPECT_TRUE(call("system_stats").ok);
+}
+
+// Every thread of the blocking pool held on a latch, and the battery read due: system_stats
+// answers while the latch is still closed, having read the battery once.
+TEST_F(SystemLive, SystemStatsAnswersWhileEveryBlockingThreadIsBusy) {
+  struct Hold {
+    std::mutex m;
+    std::condition_variable cv;
+    unsigned started = 0, ended = 0;
+    bool open = false;
+  };
+  auto hold = std::make_shared<Hold>();
+  const unsigned threads = pools::blocking_threads();
+  for (unsigned i = 0; i < threads; ++i) {
+    asio::post(Runtime::get().blocking(), [hold] {
+      std::unique_lock lock(hold->m);
+      ++hold->started;
+      hold->cv.notify_all();
+      hold->cv.wait(lock, [&] { return hold->open; });
+      ++hold->ended;
+      hold->cv.notify_all();
+    });
+  }
+  const auto open = [&] {
+    std::unique_lock lock(hold->m);
+    hold->open = true;
+    hold->cv.notify_all();
+    hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->ended == threads; });
+  };
+  {
+    std::unique_lock lock(hold->m);
+    const bool full = hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->started == threads; });
+    if (!full) {
+      lock.unlock();
+      open();
+      FAIL() << "only " << hold->started << " of " << threads << " blocking threads started";
+    }
+  }
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  state.read_battery = [reads]() -> std::optional<BatteryStats> {
+    ++*reads;
+    return std::nullopt;
+  };
+  auto a = call("system_stats");
+  const bool answered_while_full = answers.count() == 1;
+  open();
+  // A late answer still has to land before the state it reads is gone.
+  answers.wait_for(1);
+  EXPECT_TRUE(answered_while_full);
+  EXPECT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(reads->load(), 1);
 }
 
 TEST_F(SystemLive, LoopbackConnectionCountsForThisProcess) {

@@ -235,3 +235,195 @@ TEST_F(PowerSupply, NoBatteryOrAnEmptyOne) {
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+constexpr const char* kMin = "-9223372036854775808";
+constexpr const char* kMax = "9223372036854775807";
+
+// A battery entry with the given attribute texts; the rest missing.
+PowerSupplyTexts battery(std::initializer_list<std::pair<std::string PowerSupplyTexts::*, std::string>> set) {
+  PowerSupplyTexts t;
+  t.name = "BAT0";
+  t.type = "Battery\n";
+  for (const auto& [member, text] : set) t.*member = text + "\n";
+  return t;
+}
+
+TEST(PowerSupplyTexts, FiguresAtTheEndsOfTheRangeNeverOverflowOrDivideByZero) {
+  using T = PowerSupplyTexts;
+  struct Case {
+    const char* what;
+    PowerSupplyTexts texts;
+    std::optional<double> amperage, voltage, temperature;
+  };
+  const Case cases[] = {
+      // The driver's power with the most negative value over a negative voltage of -1 mV, no
+      // current: the quotient of that pair does not exist in 64 bits.
+      {"no current, power at the bottom, -1.5 mV",
+       battery({{&T::status, "Discharging"}, {&T::power_now, kMin}, {&T::voltage_now, "-1500"}}),
+       std::nullopt, -0.001, std::nullopt},
+      {"no current, power at the bottom, -1 V",
+       battery({{&T::status, "Unknown"}, {&T::power_now, kMin}, {&T::voltage_now, "-1000000"}}),
+       std::nullopt, -1.0, std::nullopt},
+      {"no current, voltage 0.999 mV (0 mV)",
+       battery({{&T::status, "Discharging"}, {&T::power_now, "5000000"}, {&T::voltage_now, "999"}}),
+       std::nullopt, 0.0, std::nullopt},
+      {"no current, voltage 0",
+       battery({{&T::status, "Discharging"}, {&T::power_now, "5000000"}, {&T::voltage_now, "0"}}),
+       std::nullopt, 0.0, std::nullopt},
+      {"no current, voltage missing", battery({{&T::status, "Discharging"}, {&T::power_now, "5000000"}}),
+       std::nullopt, std::nullopt, std::nullopt},
+      // Charging: the size of the most negative current has no positive counterpart; it saturates.
+      {"no current, power at the bottom over 1 mV, charging",
+       battery({{&T::status, "Charging"}, {&T::power_now, kMin}, {&T::voltage_now, "1000"}}),
+       9223372036854775807.0 / 1000, 0.001, std::nullopt},
+      {"no current, power at the bottom over 1 mV, discharging",
+       battery({{&T::status, "Discharging"}, {&T::power_now, kMin}, {&T::voltage_now, "1000"}}),
+       -9223372036854775807.0 / 1000, 0.001, std::nullopt},
+      {"no current, power at the top over 1 mV",
+       battery({{&T::status, "Unknown"}, {&T::power_now, kMax}, {&T::voltage_now, "1000"}}),
+       9223372036854775807.0 / 1000, 0.001, std::nullopt},
+      {"no current, an ordinary 18 W at 12 V, discharging",
+       battery({{&T::status, "Discharging"}, {&T::power_now, "18000000"}, {&T::voltage_now, "12000000"}}),
+       -1.5, 12.0, std::nullopt},
+      {"current at both ends, charging",
+       battery({{&T::status, "Charging"}, {&T::current_now, kMin}, {&T::voltage_now, kMax}}),
+       9223372036854775.0 / 1000, 9223372036854775.0 / 1000, std::nullopt},
+      {"current at the top, discharging",
+       battery({{&T::status, "Discharging"}, {&T::current_now, kMax}, {&T::voltage_now, kMin}}),
+       -9223372036854775.0 / 1000, -9223372036854775.0 / 1000, std::nullopt},
+      // Past the range: no figure at all, never a wrapped one.
+      {"current and voltage one past the ends",
+       battery({{&T::current_now, "9223372036854775808"}, {&T::voltage_now, "-9223372036854775809"}}),
+       std::nullopt, std::nullopt, std::nullopt},
+      // Tenths of a degree times ten: at either end the product is past the range.
+      {"temperature at the top", battery({{&T::temp, kMax}}), std::nullopt, std::nullopt, std::nullopt},
+      {"temperature at the bottom", battery({{&T::temp, kMin}}), std::nullopt, std::nullopt, std::nullopt},
+      {"temperature at the largest that fits", battery({{&T::temp, "922337203685477580"}}), std::nullopt,
+       std::nullopt, static_cast<double>(9223372036854775800LL) / 100},
+      {"temperature below zero", battery({{&T::temp, "-105"}}), std::nullopt, std::nullopt, -10.5},
+  };
+  for (const auto& c : cases) {
+    auto d = battery_dictionary_from_supplies({c.texts});
+    ASSERT_TRUE(d) << c.what;
+    auto b = battery_from(*d);
+    EXPECT_EQ(b.amperage, c.amperage) << c.what;
+    EXPECT_EQ(b.voltage, c.voltage) << c.what;
+    EXPECT_EQ(b.temperature, c.temperature) << c.what;
+    if (b.amperage && b.voltage) EXPECT_DOUBLE_EQ(*b.watts, *b.amperage * *b.voltage) << c.what;
+    (void)json_text(Json(b));
+  }
+}
+
+TEST(PowerSupplyTexts, CapacitiesAndTimesAtTheEndsOfTheRange) {
+  using T = PowerSupplyTexts;
+  struct Case {
+    const char* what;
+    PowerSupplyTexts texts;
+    double percent;
+    std::optional<std::uint64_t> design, current, cycles, minutes;
+  };
+  const Case cases[] = {
+      {"capacity percent at the top", battery({{&T::capacity, kMax}}), 9223372036854775807.0, {}, {}, {}, {}},
+      {"capacity percent at the bottom", battery({{&T::capacity, kMin}}), -9223372036854775808.0, {}, {}, {}, {}},
+      {"energy full 0: no division", battery({{&T::energy_now, kMax}, {&T::energy_full, "0"}}), 0, {}, 0, {}, {}},
+      {"energy full negative", battery({{&T::energy_now, "1000"}, {&T::energy_full, "-5000000"}}), 0, {}, {}, {}, {}},
+      {"energy now at the bottom", battery({{&T::energy_now, kMin}, {&T::energy_full, kMax}}),
+       -9223372036854775.0 / 9223372036854775.0 * 100, {}, 9223372036854775u, {}, {}},
+      {"charge at both ends, design at the top",
+       battery({{&T::charge_now, kMax}, {&T::charge_full, kMin}, {&T::charge_full_design, kMax}}), 0,
+       9223372036854775u, {}, {}, {}},
+      {"cycles at the top", battery({{&T::cycle_count, kMax}}), 0, {}, {}, 9223372036854775807u, {}},
+      {"cycles at the bottom", battery({{&T::cycle_count, kMin}}), 0, {}, {}, {}, {}},
+      {"time to empty at the top", battery({{&T::status, "Discharging"}, {&T::time_to_empty_now, kMax}}), 0, {}, {},
+       {}, {}},
+      {"time to empty at the bottom", battery({{&T::status, "Discharging"}, {&T::time_to_empty_now, kMin}}), 0, {},
+       {}, {}, {}},
+      {"time to empty one hour", battery({{&T::status, "Discharging"}, {&T::time_to_empty_now, "3600"}}), 0, {}, {},
+       {}, 60u},
+  };
+  for (const auto& c : cases) {
+    auto d = battery_dictionary_from_supplies({c.texts});
+    ASSERT_TRUE(d) << c.what;
+    auto b = battery_from(*d);
+    EXPECT_DOUBLE_EQ(b.percent, c.percent) << c.what;
+    EXPECT_EQ(b.design_capacity, c.design) << c.what;
+    EXPECT_EQ(b.current_capacity, c.current) << c.what;
+    EXPECT_EQ(b.cycle_count, c.cycles) << c.what;
+    EXPECT_EQ(b.minutes_remaining, c.minutes) << c.what;
+  }
+}
+
+TEST(PowerSupplyTexts, EntriesInNameOrderAndTheMachinesBatteryOnly) {
+  PowerSupplyTexts mouse = battery({{&PowerSupplyTexts::scope, "Device"}, {&PowerSupplyTexts::capacity, "5"}});
+  mouse.name = "hidpp_battery_0";
+  PowerSupplyTexts second = battery({{&PowerSupplyTexts::capacity, "20"}});
+  second.name = "BAT1";
+  PowerSupplyTexts first = battery({{&PowerSupplyTexts::capacity, "70"}});
+  PowerSupplyTexts hidden = battery({{&PowerSupplyTexts::capacity, "1"}});
+  hidden.name = ".BAT";
+  PowerSupplyTexts mains;
+  mains.name = "AC";
+  mains.type = "Mains\n";
+  mains.online = "1\n";
+  auto d = battery_dictionary_from_supplies({mouse, second, hidden, mains, first});
+  ASSERT_TRUE(d);
+  auto b = battery_from(*d);
+  EXPECT_DOUBLE_EQ(b.percent, 70);
+  EXPECT_TRUE(b.plugged_in);
+  EXPECT_FALSE(battery_dictionary_from_supplies({mouse, mains}));
+  EXPECT_FALSE(battery_dictionary_from_supplies({}));
+}
+
+TEST(ProcParse, CountersAtTheEndsOfTheRangeSaturate) {
+  constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  // Past 2^64, or the negative numbers no counter can be: the largest value or 0, never a wrap.
+  auto ticks = proc::parse_cpu_ticks(
+      "cpu0 18446744073709551615 18446744073709551615 1 18446744073709551615 1 1 1 1\n"
+      "cpu1 -5 99999999999999999999999 0 0 0 0 0 0\n");
+  ASSERT_EQ(ticks.size(), 2u);
+  EXPECT_EQ(ticks[0].busy, top);
+  EXPECT_EQ(ticks[0].total, top);
+  EXPECT_EQ(ticks[1].busy, top);
+  auto use = proc::cpu_use_between(ticks, ticks);
+  EXPECT_EQ(use, (std::vector<float>{0, 0}));
+  // A reading from 0 to the top: a share within 100, never more.
+  auto high = proc::cpu_use_between(proc::parse_cpu_ticks("cpu0 0 0 0 0 0 0 0 0\n"), ticks);
+  EXPECT_LE(high[0], 100);
+
+  auto m = proc::parse_meminfo("MemTotal: 18446744073709551615 kB\nMemAvailable: 18446744073709551616 kB\n"
+                               "SwapTotal: -1 kB\nSwapFree: 18446744073709551615 kB\n");
+  EXPECT_EQ(m.total, top);
+  EXPECT_EQ(m.available, top);
+  EXPECT_EQ(m.used, 0u);
+  EXPECT_EQ(m.swap_total, 0u);
+  EXPECT_EQ(m.swap_free, 0u);
+
+  auto dev = proc::parse_net_dev("eth0: 18446744073709551616 0 0 0 0 0 0 0 -9223372036854775808 0 0 0 0 0 0 0\n");
+  ASSERT_EQ(dev.size(), 1u);
+  EXPECT_EQ(dev[0].rx, top);
+  EXPECT_EQ(dev[0].tx, 0u);
+
+  auto s = proc::parse_pid_stat("7 (x) S 18446744073709551615 0 0 0 -1 18446744073709551615 0 0 0 0 "
+                                "18446744073709551615 18446744073709551615 0 0 20 0 1 0 "
+                                "18446744073709551616 0 -9223372036854775808");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->ppid, 0u);  // past 32 bits: no parent to show
+  EXPECT_EQ(s->utime, top);
+  EXPECT_EQ(s->starttime, top);
+  EXPECT_EQ(s->rss_pages, 0u);
+
+  EXPECT_EQ(proc::parse_context_switches("voluntary_ctxt_switches: 18446744073709551615\n"
+                                         "nonvoluntary_ctxt_switches: 18446744073709551615\n"),
+            top);
+  auto io = proc::parse_pid_io("read_bytes: 99999999999999999999999\nwrite_bytes: -1\n");
+  ASSERT_TRUE(io);
+  EXPECT_EQ(io->read_bytes, top);
+  EXPECT_EQ(io->write_bytes, 0u);
+  EXPECT_FALSE(proc::socket_inode("socket:[18446744073709551616]"));
+}
+
+}  // namespace
+}  // namespace zelvo
