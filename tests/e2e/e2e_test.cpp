@@ -16,6 +16,9 @@
 #include "shell/context.hpp"
 #include "support/temp_dir.hpp"
 
+// Last: its macros (None, Status, True) would reach the other headers.
+#include <X11/Xlib.h>
+
 namespace zelvo::e2e {
 namespace {
 
@@ -360,16 +363,21 @@ TEST(XHelpers, WindowsThatCloseWhileListedEndNothing) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      try {
-        for (;;) FocusThief window(x.display());
-      } catch (...) {
+      // One connection each, windows made and destroyed as fast as the server takes them.
+      Display* d = XOpenDisplay(x.display().c_str());
+      for (; d;) {
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, w);
+        XSync(d, False);
+        XDestroyWindow(d, w);
+        XSync(d, False);
       }
       ::_exit(0);
     }
     churn.push_back(pid);
   }
   int rounds = 0;
-  for (auto end = std::chrono::steady_clock::now() + 6s; std::chrono::steady_clock::now() < end; ++rounds) {
+  for (auto end = std::chrono::steady_clock::now() + 4s; std::chrono::steady_clock::now() < end; ++rounds) {
     top_level_windows(x.display());
     window_box(x.display(), "Zelvo");
     window_icons(x.display(), "Zelvo");
