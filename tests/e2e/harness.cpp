@@ -36,7 +36,7 @@ namespace {
 // Ends the process groups the harness started and removes the folders it was given once the test
 // process is gone, however it went: a process of its own, outside the test's process tree (a
 // runner that kills that tree on a timeout does not reach it) and its session (nor does an
-// interrupt from the terminal), that hears the end as the closing of its pipe.
+// interrupt from the terminal), that hears the end as the closing of its connection.
 class Guard {
  public:
   static Guard& instance() {
@@ -50,7 +50,8 @@ class Guard {
     message.append(reinterpret_cast<const char*>(&size), sizeof size);
     message += what;
     for (std::size_t at = 0; at < message.size();) {
-      const ssize_t n = ::write(fd_, message.data() + at, message.size() - at);
+      // Should the guard be gone, no SIGPIPE: the test goes on unguarded.
+      const ssize_t n = ::send(fd_, message.data() + at, message.size() - at, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       at += static_cast<std::size_t>(n);
@@ -60,7 +61,7 @@ class Guard {
  private:
   Guard() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
     const pid_t middle = ::fork();
     if (middle < 0) {
       ::close(fds[0]);
