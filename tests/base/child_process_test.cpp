@@ -115,7 +115,8 @@ TEST(RunProgram, DeadlineKillsAndReaps) {
 }
 
 TEST(RunProgram, DeadlineHoldsAfterTheChildClosesItsOutput) {
-  auto run = run_program({"sh", "-c", "exec >/dev/null 2>&1; sleep 30"},
+  // The sleep is the child itself (exec), so the kill at the deadline ends it and leaves nothing.
+  auto run = run_program({"sh", "-c", "exec >/dev/null 2>&1; exec sleep 30"},
                          {.timeout = std::chrono::milliseconds(200)});
   ASSERT_TRUE(run);
   EXPECT_TRUE(run->timed_out);

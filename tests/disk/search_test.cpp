@@ -209,8 +209,10 @@ TEST_F(SearchFixture, EntriesAsTheyAreAndTheirOrder) {
   write("m/small.MP4", 100);
   dir_.mkdir("root/m/Tools.app");
   dir_.mkdir("root/m/mp4 clips");
-  ::symlink((root() + "/m/mp4 clips").c_str(), (root() + "/m/link-to-mp4-folder").c_str());
-  ::symlink((root() + "/nowhere").c_str(), (root() + "/m/dangling.mp4").c_str());
+  // Relative targets: an absolute one as long as a deep TMPDIR makes it takes a block of its own,
+  // and the links' sizes, and so the order, would depend on where the fixture lies.
+  ::symlink("mp4 clips", (root() + "/m/link-to-mp4-folder").c_str());
+  ::symlink("../nowhere", (root() + "/m/dangling.mp4").c_str());
   const std::string old = write("m/old.mp4", 10);
   timeval before1970[2] = {{-86400, 0}, {-86400, 0}};
   ASSERT_EQ(::utimes(old.c_str(), before1970), 0);

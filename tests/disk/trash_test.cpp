@@ -109,8 +109,13 @@ TEST(DeleteToTrash, FailureTextsNameThePathAsReceived) {
       << nested.error();
   EXPECT_TRUE(exists(testing::in_test_trash("folder/inside.txt")));
 
-  // Spelled so that it comes to the root; nothing below it exists, so measuring it is quick.
-  const std::string root_spelling = t / "gone/../../..";
+  // Spelled so that it comes to the root from wherever the fixture lies, as deep as TMPDIR puts
+  // it: one ".." for "gone", one for each folder above; nothing below it exists, so measuring it
+  // is quick.
+  std::string root_spelling = t / "gone/..";
+  for (const auto& part : fs::canonical(t.path()).relative_path()) {
+    if (!part.empty()) root_spelling += "/..";
+  }
   auto root = delete_to_trash({root_spelling});
   ASSERT_FALSE(root);
   EXPECT_EQ(root.error(),

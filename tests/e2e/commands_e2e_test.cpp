@@ -131,7 +131,10 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_EQ(value("open_full_disk_access_settings"), nullptr);
   EXPECT_EQ(value("reveal_in_finder", {{"path", home + "/Videos/clip.mkv"}}), nullptr);
   const std::string uri = "file://" + home + "/Videos/clip.mkv\n";
-  for (int i = 0; i < 200 && read_all(shown_) != uri; ++i) std::this_thread::sleep_for(50ms);
+  // The file manager is started on the bus when first asked, later on a busy machine.
+  for (auto end = std::chrono::steady_clock::now() + 60s; read_all(shown_) != uri && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(50ms);
+  }
   EXPECT_EQ(read_all(shown_), uri);
   // Nothing is shown for what is not there, and the answer says so.
   EXPECT_EQ(call_in_page(wd(), "reveal_in_finder", {{"path", home + "/no-such-item"}})["text"],
@@ -215,7 +218,7 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   sleep.argv = {"sleep", "300"};
   Process sleeper(sleep);
   EXPECT_EQ(value("kill_process", {{"pid", sleeper.pid()}, {"force", false}}), nullptr);
-  auto status = sleeper.wait(10s);
+  auto status = sleeper.wait(30s);
   ASSERT_TRUE(status) << "the sleep is still running";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
 

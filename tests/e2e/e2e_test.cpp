@@ -1,8 +1,12 @@
 // The real application under Xvfb, driven by WebKitWebDriver: the page from its own origin, the
 // command bridge's answers, the facilities, the origin lock, and the window's end.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,6 +15,9 @@
 #include "e2e/harness.hpp"
 #include "shell/context.hpp"
 #include "support/temp_dir.hpp"
+
+// Last: its macros (None, Status, True) would reach the other headers.
+#include <X11/Xlib.h>
 
 namespace zelvo::e2e {
 namespace {
@@ -250,13 +257,13 @@ TEST_F(App, ThePagesStripIsTheTitleBar) {
   // A press on the strip's empty right part, beside the product name.
   int from_x = before->x + (before->width - 1280) / 2 + static_cast<int>(strip[0].get<double>() + strip[2].get<double>()) - 40;
   int from_y = before->y + (before->height - 820) / 2 + static_cast<int>(strip[1].get<double>() + strip[3].get<double>() / 2);
-  drag_pointer(display, from_x, from_y, 150, 90);
-  std::optional<WindowBox> after;
-  for (int i = 0; i < 50; ++i) {
-    after = window_box(display, "Zelvo");
-    if (after && (after->x != before->x || after->y != before->y)) break;
-    std::this_thread::sleep_for(100ms);
-  }
+  auto moved_by = [&](int dx, int dy) {
+    auto now = window_box(display, "Zelvo");
+    return now && std::abs(now->x - before->x - dx) <= 4 && std::abs(now->y - before->y - dy) <= 4;
+  };
+  EXPECT_TRUE(drag_pointer(display, from_x, from_y, 150, 90, [&] { return moved_by(150, 90); }))
+      << "timed out: the window never followed the drag";
+  auto after = window_box(display, "Zelvo");
   ASSERT_TRUE(after);
   EXPECT_NEAR(after->x - before->x, 150, 4);
   EXPECT_NEAR(after->y - before->y, 90, 4);
@@ -281,11 +288,21 @@ TEST(TitleStrip, UnderAWindowManager) {
   WebDriver& wd = *session.wd;
   const std::string& display = session.x->display();
   ASSERT_EQ(wait_in_page(wd, kShowsLinuxWording, 30s), true);
-  std::optional<WindowBox> normal;
-  for (int i = 0; i < 50 && !normal; ++i) {
-    normal = window_box(display, "Zelvo");
-    if (!normal) std::this_thread::sleep_for(100ms);
-  }
+  // Each wait ends when the window is as asked, or fails as a timeout with what was last seen.
+  auto wait_for = [&](const std::string& what, auto&& done) -> std::optional<WindowBox> {
+    std::optional<WindowBox> now;
+    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+      now = window_box(display, "Zelvo");
+      if (now && done(*now)) return now;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "timed out waiting for the window to be " << what << "; last seen: "
+                  << (now ? std::to_string(now->width) + "x" + std::to_string(now->height) + " at " +
+                                std::to_string(now->x) + "," + std::to_string(now->y)
+                          : std::string("no window"));
+    return std::nullopt;
+  };
+  auto normal = wait_for("shown", [](const WindowBox&) { return true; });
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->frame_width, normal->width);
   EXPECT_EQ(normal->frame_height, normal->height);
@@ -302,19 +319,10 @@ TEST(TitleStrip, UnderAWindowManager) {
                      w.y + (w.height - static_cast<int>(wd.execute("return innerHeight;").get<double>())) / 2 +
                          static_cast<int>(strip[1].get<double>())};
   };
-  auto wait_for = [&](auto&& done) {
-    std::optional<WindowBox> now;
-    for (int i = 0; i < 50; ++i) {
-      now = window_box(display, "Zelvo");
-      if (now && done(*now)) break;
-      std::this_thread::sleep_for(100ms);
-    }
-    return now;
-  };
 
   auto [x0, y0] = at(*normal);
   double_click(display, x0, y0);
-  auto maximized = wait_for([](const WindowBox& w) { return w.width >= 1400 - 16; });
+  auto maximized = wait_for("maximized", [](const WindowBox& w) { return w.width >= 1400 - 16; });
   ASSERT_TRUE(maximized);
   EXPECT_GE(maximized->width, 1400 - 16) << maximized->width;
   EXPECT_GE(maximized->height, 900 - 16) << maximized->height;
@@ -322,30 +330,39 @@ TEST(TitleStrip, UnderAWindowManager) {
 
   auto [x1, y1] = at(*maximized);
   double_click(display, x1, y1);
-  auto restored = wait_for([&](const WindowBox& w) { return w.width == normal->width; });
+  auto restored = wait_for("restored", [&](const WindowBox& w) { return w.width == normal->width; });
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->width, normal->width);
   EXPECT_EQ(restored->height, normal->height);
 
   auto [x2, y2] = at(*restored);
-  drag_pointer(display, x2, y2, 120, 70);
-  auto moved = wait_for([&](const WindowBox& w) { return w.x != restored->x || w.y != restored->y; });
+  auto box_now = [&](auto&& is) {
+    auto now = window_box(display, "Zelvo");
+    return now && is(*now);
+  };
+  EXPECT_TRUE(drag_pointer(display, x2, y2, 120, 70, [&] {
+    return box_now([&](const WindowBox& w) {
+      return std::abs(w.x - restored->x - 120) <= 4 && std::abs(w.y - restored->y - 70) <= 4;
+    });
+  })) << "timed out: the window never followed the drag";
+  auto moved = window_box(display, "Zelvo");
   ASSERT_TRUE(moved);
   EXPECT_NEAR(moved->x - restored->x, 120, 4);
   EXPECT_NEAR(moved->y - restored->y, 70, 4);
 
   // No compositor draws a margin to resize from: the page's outermost pixels are the edges.
-  std::this_thread::sleep_for(500ms);
-  moved = window_box(display, "Zelvo");
-  ASSERT_TRUE(moved);
   const int inner_w = static_cast<int>(wd.execute("return innerWidth;").get<double>());
   const int inner_h = static_cast<int>(wd.execute("return innerHeight;").get<double>());
   // The top left corner: the window moved towards the bottom right, and the strip there would
   // otherwise move it.
   const int corner_x = moved->x + (moved->width - inner_w) / 2 + 1;
   const int corner_y = moved->y + (moved->height - inner_h) / 2 + 1;
-  drag_pointer(display, corner_x, corner_y, -60, -40);
-  auto resized = wait_for([&](const WindowBox& w) { return w.width != moved->width; });
+  EXPECT_TRUE(drag_pointer(display, corner_x, corner_y, -60, -40, [&] {
+    return box_now([&](const WindowBox& w) {
+      return std::abs(w.width - moved->width - 60) <= 4 && std::abs(w.height - moved->height - 40) <= 4;
+    });
+  })) << "timed out: the window never followed the resize";
+  auto resized = window_box(display, "Zelvo");
   ASSERT_TRUE(resized);
   EXPECT_NEAR(resized->width - moved->width, 60, 4);
   EXPECT_NEAR(resized->height - moved->height, 40, 4);
@@ -369,6 +386,44 @@ TEST_F(App, LeavesNothingInTheHome) {
     found.push_back(std::filesystem::relative(entry.path(), home_.path()).string());
   }
   EXPECT_EQ(found, std::vector<std::string>{"dialog-answers"});
+}
+
+// The harness lists windows while others come and go, as the desktop's programs' windows do: a
+// window that closes between the listing and the reading of its name is no error that ends the
+// test program (Xlib's own handler would exit, leaving no result).
+TEST(XHelpers, WindowsThatCloseWhileListedEndNothing) {
+  std::filesystem::create_directories(kOut);
+  XServer x(kOut + "/x-helpers-xvfb.log");
+  std::vector<pid_t> churn;
+  for (int i = 0; i < 4; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // One connection each, windows made and destroyed as fast as the server takes them.
+      Display* d = XOpenDisplay(x.display().c_str());
+      for (; d;) {
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, w);
+        XSync(d, False);
+        XDestroyWindow(d, w);
+        XSync(d, False);
+      }
+      ::_exit(0);
+    }
+    churn.push_back(pid);
+  }
+  int rounds = 0;
+  for (auto end = std::chrono::steady_clock::now() + 4s; std::chrono::steady_clock::now() < end; ++rounds) {
+    top_level_windows(x.display());
+    window_box(x.display(), "Zelvo");
+    window_icons(x.display(), "Zelvo");
+  }
+  for (const pid_t pid : churn) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  EXPECT_GT(rounds, 0);
 }
 
 TEST(NoDisplay, ExitsWith101AfterOneLine) {

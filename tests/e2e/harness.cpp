@@ -12,19 +12,218 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace zelvo::e2e {
+
+namespace {
+
+// Ends the process groups the harness started and removes the folders it was given once the test
+// process is gone, however it went: a process of its own, outside the test's process tree (a
+// runner that kills that tree on a timeout does not reach it) and its session (nor does an
+// interrupt from the terminal), that hears the end as the closing of its connection.
+class Guard {
+ public:
+  static Guard& instance() {
+    static Guard guard;
+    return guard;
+  }
+  void send(char op, const std::string& what) {
+    if (fd_ < 0) return;
+    std::string message(1, op);
+    const auto size = static_cast<std::uint32_t>(what.size());
+    message.append(reinterpret_cast<const char*>(&size), sizeof size);
+    message += what;
+    for (std::size_t at = 0; at < message.size();) {
+      // Should the guard be gone, no SIGPIPE: the test goes on unguarded.
+      const ssize_t n = ::send(fd_, message.data() + at, message.size() - at, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  Guard() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return;
+    }
+    if (middle == 0) {
+      ::setsid();
+      if (::fork() == 0) watch(fds[0], fds[1]);
+      ::_exit(0);
+    }
+    ::close(fds[0]);
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    fd_ = fds[1];
+  }
+
+  // Never returns; never runs the test process's exit handlers (its TempDirs are not its own).
+  [[noreturn]] static void watch(int in, int out) {
+    ::close(out);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    ::dup2(in, 3);
+    ::close_range(4, ~0U, 0);
+    std::set<pid_t> groups;
+    std::set<std::string> folders;
+    auto read_exactly = [](void* to, std::size_t size) {
+      auto* p = static_cast<char*>(to);
+      for (std::size_t at = 0; at < size;) {
+        const ssize_t n = ::read(3, p + at, size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+      }
+      return true;
+    };
+    for (;;) {
+      char op = 0;
+      std::uint32_t size = 0;
+      if (!read_exactly(&op, 1) || !read_exactly(&size, sizeof size)) break;
+      std::string what(size, '\0');
+      if (!read_exactly(what.data(), size)) break;
+      if (op == 'G') groups.insert(std::stoi(what));
+      if (op == 'g') groups.erase(std::stoi(what));
+      if (op == 'D') folders.insert(what);
+      if (op == 'd') folders.erase(what);
+    }
+    for (const pid_t g : groups) ::kill(-g, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    auto alive = [&] {
+      for (const pid_t g : groups) {
+        if (::kill(-g, 0) == 0) return true;
+      }
+      return false;
+    };
+    while (alive() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    for (const pid_t g : groups) ::kill(-g, SIGKILL);
+    for (const auto& folder : folders) remove_with_mounts(folder);
+    ::_exit(0);
+  }
+
+  // The folder's mounts first, deepest first, so nothing is removed on a file system that is not
+  // the folder's own and the mount points themselves can go.
+  static void remove_with_mounts(const std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) return;
+    std::vector<std::string> mounts;
+    std::ifstream table("/proc/self/mounts");
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string source, at;
+      fields >> source >> at;
+      std::string point;  // octal escapes as the kernel writes them
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        if (at[i] == '\\' && i + 3 < at.size()) {
+          point.push_back(static_cast<char>(std::stoi(at.substr(i + 1, 3), nullptr, 8)));
+          i += 3;
+        } else {
+          point.push_back(at[i]);
+        }
+      }
+      if (point.starts_with(folder + "/")) mounts.push_back(point);
+    }
+    std::sort(mounts.rbegin(), mounts.rend());
+    for (const auto& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             folder, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+    }
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  int fd_ = -1;
+};
+
+// Started before main, while the process has one thread: the guard's side of the fork may then
+// use anything.
+[[maybe_unused]] const bool kGuarded = (Guard::instance(), true);
+
+// HOME, the XDG folders and a runtime folder of the harness's own, for the children it starts.
+struct OwnFolders {
+  testing::TempDir root;
+  RemovedWhateverHappens removed{root.path()};
+  std::string home = root.mkdir("home");
+  std::string runtime = root.mkdir("runtime");
+  OwnFolders() { ::chmod(runtime.c_str(), 0700); }
+};
+
+const OwnFolders& own_folders() {
+  static OwnFolders folders;
+  return folders;
+}
+
+}  // namespace
+}  // namespace zelvo::e2e
+
+// Every test program carries the test Trash (tests/support/test_trash), the benchmarks that use
+// the harness do not: a weak reference, present only where it is linked.
+namespace zelvo::testing {
+[[gnu::weak]] const std::string& test_trash_root();
+}  // namespace zelvo::testing
+
+namespace zelvo::e2e {
+namespace {
+
+// The test Trash's folder, made before main, goes too when a test is killed.
+[[maybe_unused]] const RemovedWhateverHappens kTestTrashRemoved{&testing::test_trash_root != nullptr
+                                                                      ? testing::test_trash_root()
+                                                                      : std::string()};
+
+std::string xml_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+RemovedWhateverHappens::RemovedWhateverHappens(std::string folder) : folder_(std::move(folder)) {
+  if (!folder_.empty()) Guard::instance().send('D', folder_);
+}
+
+RemovedWhateverHappens::~RemovedWhateverHappens() {
+  if (!folder_.empty()) Guard::instance().send('d', folder_);
+}
+
+std::vector<std::string> bus_session(const std::string& folder) {
+  // The session bus's own settings, with the socket moved.
+  const std::string config = folder + "/session-bus.conf";
+  std::ofstream(config, std::ios::trunc)
+      << "<busconfig><type>session</type><keep_umask/><listen>unix:dir=" << xml_escaped(folder)
+      << "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/><policy context=\"default\">"
+         "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+         "</policy></busconfig>\n";
+  return {"dbus-run-session", "--config-file=" + config, "--"};
+}
 
 Process::Process(const Spawn& spawn) {
   // The group's members outlive their leader; as their subreaper the test can still reap them
@@ -34,11 +233,23 @@ Process::Process(const Spawn& spawn) {
   std::vector<char*> argv;
   for (const auto& a : spawn.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const OwnFolders& own = own_folders();
+  auto env = spawn.env;
+  for (const auto& [name, value] : std::map<std::string, std::string>{
+           {"HOME", own.home},
+           {"XDG_CACHE_HOME", own.home + "/.cache"},
+           {"XDG_CONFIG_HOME", own.home + "/.config"},
+           {"XDG_DATA_HOME", own.home + "/.local/share"},
+           {"XDG_STATE_HOME", own.home + "/.local/state"},
+           {"XDG_RUNTIME_DIR", own.runtime},
+           {"GSETTINGS_BACKEND", "memory"}}) {
+    env.try_emplace(name, value);
+  }
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid_ == 0) {
     ::setpgid(0, 0);
-    for (const auto& [name, value] : spawn.env) {
+    for (const auto& [name, value] : env) {
       if (value) {
         ::setenv(name.c_str(), value->c_str(), 1);
       } else {
@@ -59,6 +270,7 @@ Process::Process(const Spawn& spawn) {
     ::_exit(127);
   }
   ::setpgid(pid_, pid_);
+  Guard::instance().send('G', std::to_string(pid_));
 }
 
 std::optional<int> Process::wait(std::chrono::milliseconds deadline) {
@@ -96,6 +308,7 @@ void Process::stop() {
     if (r < 0 || std::chrono::steady_clock::now() >= end) break;  // ECHILD: none left
     std::this_thread::sleep_for(20ms);
   }
+  Guard::instance().send('g', std::to_string(pid_));
   pid_ = -1;
 }
 
@@ -233,6 +446,9 @@ WebDriver::WebDriver(int port, std::chrono::seconds deadline) : port_(port) {
     Json j = Json::parse(a.body, nullptr, false);
     if (a.status == 200 && j.is_object() && j["value"].contains("sessionId")) {
       session_ = j["value"]["sessionId"].get<std::string>();
+      // A command on a loaded machine may take longer than the driver's 30 s for a script; a call
+      // that never answers still fails, later, named.
+      command("POST", "/timeouts", {{"script", 90000}});
       return;
     }
     if (std::chrono::steady_clock::now() >= end) throw WebDriverError("no session: " + a.body);
@@ -292,20 +508,30 @@ std::string base64_decode(const std::string& text) {
 }
 
 namespace {
+// Xlib's own handler ends the process on any error, and a window that closes while its name is
+// read gives one (BadWindow): an error leaves the request's answer empty and the test goes on.
+int note_x_error(Display*, XErrorEvent*) { return 0; }
+
+Display* open_display(const std::string& display) {
+  static const auto previous = XSetErrorHandler(note_x_error);
+  (void)previous;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) throw std::runtime_error("cannot open display " + display);
+  return x;
+}
+
 // Over the application's window, which opens at the screen's top left corner.
 void point_at_window(Display* x) { XTestFakeMotionEvent(x, DefaultScreen(x), 600, 400, CurrentTime); }
 }  // namespace
 
 void point_at_window(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
+  Display* x = open_display(display);
   point_at_window(x);
   XCloseDisplay(x);
 }
 
 void press_with_control(const std::string& display, char letter) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
+  Display* x = open_display(display);
   point_at_window(x);
   KeyCode control = XKeysymToKeycode(x, XK_Control_L);
   KeyCode code = XKeysymToKeycode(x, XStringToKeysym(std::string(1, letter).c_str()));
@@ -339,8 +565,7 @@ Window find_named(Display* x, Window parent, const std::string& title) {
 }  // namespace
 
 std::optional<WindowBox> window_box(const std::string& display, const std::string& title) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
+  Display* x = open_display(display);
   std::optional<WindowBox> found;
   Window root = DefaultRootWindow(x);
   if (Window w = find_named(x, root, title)) {
@@ -372,8 +597,7 @@ std::optional<WindowBox> window_box(const std::string& display, const std::strin
 }
 
 void double_click(const std::string& display, int x0, int y0) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
+  Display* x = open_display(display);
   XTestFakeMotionEvent(x, DefaultScreen(x), x0, y0, CurrentTime);
   XSync(x, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -388,32 +612,40 @@ void double_click(const std::string& display, int x0, int y0) {
   XCloseDisplay(x);
 }
 
-void drag_pointer(const std::string& display, int x0, int y0, int dx, int dy) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
-  int screen = DefaultScreen(x);
-  XTestFakeMotionEvent(x, screen, x0, y0, CurrentTime);
-  XSync(x, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+bool drag_pointer(const std::string& display, int x0, int y0, int dx, int dy, const std::function<bool()>& arrived,
+                  std::chrono::seconds deadline) {
+  Display* x = open_display(display);
+  const int screen = DefaultScreen(x);
+  auto move = [&](int to_x, int to_y) {
+    XTestFakeMotionEvent(x, screen, to_x, to_y, CurrentTime);
+    XSync(x, False);
+  };
+  move(x0, y0);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);
   XSync(x, False);
-  // The press goes through the page to the shell before the drag begins.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   constexpr int kSteps = 20;
   for (int i = 1; i <= kSteps; ++i) {
-    XTestFakeMotionEvent(x, screen, x0 + dx * i / kSteps, y0 + dy * i / kSteps, CurrentTime);
-    XSync(x, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    move(x0 + dx * i / kSteps, y0 + dy * i / kSteps);
+    std::this_thread::sleep_for(10ms);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Whoever takes the drag moves the window by the pointer's way from the press, from its next
+  // motion on: one pixel off and back, until the window answers.
+  bool done = false;
+  for (const auto end = std::chrono::steady_clock::now() + deadline;;) {
+    done = arrived();
+    if (done || std::chrono::steady_clock::now() >= end) break;
+    move(x0 + dx + 1, y0 + dy);
+    move(x0 + dx, y0 + dy);
+    std::this_thread::sleep_for(50ms);
+  }
   XTestFakeButtonEvent(x, 1, False, CurrentTime);
   XSync(x, False);
   XCloseDisplay(x);
+  return done;
 }
 
 std::vector<std::uint32_t> window_icons(const std::string& display, const std::string& title) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
+  Display* x = open_display(display);
   Atom icon = XInternAtom(x, "_NET_WM_ICON", False);
   Window root = 0, parent = 0;
   Window* children = nullptr;
@@ -445,8 +677,7 @@ std::vector<std::uint32_t> window_icons(const std::string& display, const std::s
 }
 
 std::vector<TopLevel> top_level_windows(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
+  Display* x = open_display(display);
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
@@ -473,8 +704,7 @@ std::vector<TopLevel> top_level_windows(const std::string& display) {
 }
 
 FocusThief::FocusThief(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) throw std::runtime_error("cannot open display " + display);
+  Display* x = open_display(display);
   Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 1380, 880, 10, 10, 0, 0, 0);
   XMapRaised(x, w);
   XSync(x, False);
@@ -496,6 +726,28 @@ FocusThief::~FocusThief() {
   XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
   XDestroyWindow(x, window_);
   XCloseDisplay(x);
+}
+
+bool wait_for_window_manager(const std::string& display, Process& wm, std::chrono::seconds deadline) {
+  Display* x = open_display(display);
+  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  bool up = false;
+  for (const auto end = std::chrono::steady_clock::now() + deadline; !up && std::chrono::steady_clock::now() < end;) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    up = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                            &data) == Success &&
+         data && items == 1;
+    if (data) XFree(data);
+    if (!up) {
+      if (wm.wait(0ms)) break;  // ended without taking the screen
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  XCloseDisplay(x);
+  return up;
 }
 
 void write_fixture_home(const testing::TempDir& home) {
@@ -553,7 +805,15 @@ window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd, args }))
 }  // namespace
 
 Json call_in_page(WebDriver& wd, const std::string& cmd, const Json& args) {
-  return wd.execute_async(kCall, {cmd, args});
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    return wd.execute_async(kCall, {cmd, args});
+  } catch (const WebDriverError& e) {
+    // Said with the command: a driver's timeout alone does not tell which call was slow.
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    throw WebDriverError("the call of " + cmd + " " + json_text(args) + " had no answer after " +
+                         std::to_string(took.count()) + " ms: " + e.what());
+  }
 }
 
 std::string automation_executable() { return ZELVO_CORVEL_AUTOMATION; }
@@ -590,8 +850,17 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
   using namespace std::chrono_literals;
   x.emplace(log_prefix + "-xvfb.log");
   if (window_manager) {
-    wm.emplace(Spawn{{"openbox", "--sm-disable"}, {{"DISPLAY", x->display()}, {"HOME", runtime.path()}}, log_prefix + "-wm.log"});
-    std::this_thread::sleep_for(1s);
+    // Its settings, cache and log in the session's folder, whatever the caller's XDG values say.
+    const std::string& own = runtime.path();
+    wm.emplace(Spawn{{"openbox", "--sm-disable"},
+                     {{"DISPLAY", x->display()},
+                      {"HOME", own},
+                      {"XDG_CACHE_HOME", own + "/.cache"},
+                      {"XDG_CONFIG_HOME", own + "/.config"},
+                      {"XDG_DATA_HOME", own + "/.local/share"},
+                      {"XDG_STATE_HOME", own + "/.local/state"}},
+                     log_prefix + "-wm.log"});
+    if (!wait_for_window_manager(x->display(), *wm, 60s)) throw std::runtime_error("the window manager did not start");
   }
   const std::string app_log = log_prefix + "-app.log";
   // The port is free when picked, but another test may bind it before the application does.
@@ -602,8 +871,8 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
   };
   for (int attempt = 1;; ++attempt) {
     int inspector = free_port();
-    Spawn app_spawn{{"dbus-run-session", "--", executable.empty() ? automation_executable() : executable},
-                    desktop_environment(x->display(), home), app_log};
+    Spawn app_spawn{bus_session(runtime.path()), desktop_environment(x->display(), home), app_log};
+    app_spawn.argv.push_back(executable.empty() ? automation_executable() : executable);
     app_spawn.env["XDG_RUNTIME_DIR"] = runtime.path();
     app_spawn.env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
     app_spawn.env["ZELVO_TEST_DIALOG_ANSWERS"] = dialog_answers;
@@ -612,10 +881,14 @@ AppSession::AppSession(const std::string& home, const std::string& dialog_answer
     int port = free_port();
     // A bus of its own, in its group: without one the driver autolaunches a daemon that leaves the
     // group and outlives the test.
-    driver.emplace(Spawn{{"dbus-run-session", "--", "WebKitWebDriver", "--port=" + std::to_string(port),
-                          "--target=127.0.0.1:" + std::to_string(inspector)},
-                         {{"DISPLAY", x->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
-                         log_prefix + "-driver.log"});
+    Spawn driver_spawn{bus_session(runtime.path()),
+                       {{"DISPLAY", x->display()}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"NO_AT_BRIDGE", "1"}},
+                       log_prefix + "-driver.log"};
+    for (std::string a : {std::string("WebKitWebDriver"), "--port=" + std::to_string(port),
+                          "--target=127.0.0.1:" + std::to_string(inspector)}) {
+      driver_spawn.argv.push_back(a);
+    }
+    driver.emplace(driver_spawn);
     try {
       wd.emplace(port, 40s);
       return;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,9 @@ namespace zelvo::e2e {
 
 using namespace std::chrono_literals;
 
+// What a child does not get from `env` it gets from the harness, never from the caller: HOME, the
+// XDG folders and the runtime folder inside a folder of the harness's own, and GSettings kept in
+// memory, so no child writes into the real home (dconf, caches, logs).
 struct Spawn {
   std::vector<std::string> argv;
   std::map<std::string, std::optional<std::string>> env;  // none: unset
@@ -26,7 +30,27 @@ struct Spawn {
   int keep_fd = -1;                                      // an inherited descriptor (Xvfb's -displayfd)
 };
 
-// A child in a process group of its own, ended with the whole group.
+// Removes a folder when the test process ends in any way (a failed assertion, a library that
+// calls exit, a kill), after the processes the harness started are ended; the folder's own mounts
+// are taken away first. Folders that are gone by then are left alone. For what a test stages
+// that must not outlive it; its own TempDir still removes it on the ordinary path.
+class RemovedWhateverHappens {
+ public:
+  explicit RemovedWhateverHappens(std::string folder);
+  ~RemovedWhateverHappens();
+  RemovedWhateverHappens(const RemovedWhateverHappens&) = delete;
+  RemovedWhateverHappens& operator=(const RemovedWhateverHappens&) = delete;
+
+ private:
+  std::string folder_;
+};
+
+// `dbus-run-session` with a bus whose socket lies in `folder` (the caller's own), not in /tmp
+// where a killed daemon leaves it behind; followed by the program's argument vector.
+std::vector<std::string> bus_session(const std::string& folder);
+
+// A child in a process group of its own, ended with the whole group. The group is also ended
+// when the test process ends without ending it.
 class Process {
  public:
   explicit Process(const Spawn& spawn);
@@ -129,8 +153,12 @@ struct WindowBox {
 std::optional<WindowBox> window_box(const std::string& display, const std::string& title);
 
 // A real press of the first button at (x, y) on the screen, a move by (dx, dy) in small steps,
-// and the release, through the X server as a mouse gives them.
-void drag_pointer(const std::string& display, int x, int y, int dx, int dy);
+// and the release, through the X server as a mouse gives them. The button is held, the pointer
+// nudged about the end point, until `arrived` says the drag took effect or `deadline` passes: the
+// press reaches the window manager (or GTK) through the page and the shell, later on a busy
+// machine, and only motion after that moves anything. Whether it arrived.
+bool drag_pointer(const std::string& display, int x, int y, int dx, int dy, const std::function<bool()>& arrived,
+                  std::chrono::seconds deadline = 30s);
 
 // Two quick clicks of the first button at (x, y), as a double click.
 void double_click(const std::string& display, int x, int y);
@@ -161,6 +189,10 @@ class FocusThief {
   void* x_ = nullptr;  // the Display, kept out of this header
   unsigned long window_ = 0;
 };
+
+// Whether a window manager has taken the screen (it announces itself on the root window) within
+// the deadline; false at once when `wm` ends first.
+bool wait_for_window_manager(const std::string& display, Process& wm, std::chrono::seconds deadline);
 
 // The storage tests' home: a few folders and files well above the scan's 64 KiB floor, a folder
 // of small notes that the scan prunes, and an empty Trash.

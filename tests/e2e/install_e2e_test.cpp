@@ -57,6 +57,7 @@ std::string entry_value(const std::string& file, const std::string& key) {
 
 TEST(Installed, HoldsTheProductAndItsDesktopFilesOnlyAndTheValidatorsAcceptThem) {
   testing::TempDir stage;
+  RemovedWhateverHappens staged(stage.path());
   const std::string root = stage / "root";
   install_into(root);
   std::set<std::string> files;
@@ -121,6 +122,7 @@ std::optional<TopLevel> window_titled(const std::string& display, const std::str
 
 TEST(Installed, TheInstalledProgramsShowWindowsThatTheirEntriesName) {
   testing::TempDir stage;
+  RemovedWhateverHappens staged(stage.path());
   const std::string root = stage / "root", home = stage.mkdir("home");
   install_into(root);
   fs::create_directories(kOut);
@@ -128,8 +130,9 @@ TEST(Installed, TheInstalledProgramsShowWindowsThatTheirEntriesName) {
   // Only the system's folders on PATH: the staged programs find their parts from their own place.
   auto env = desktop_environment(x.display(), home);
   env["PATH"] = "/usr/bin:/bin";
-  Process app(
-      {{"dbus-run-session", "--", usr(root, ZELVO_INSTALL_BINDIR, "corvel")}, env, kOut + "/installed-app.log"});
+  auto app_argv = bus_session(stage.path());
+  app_argv.push_back(usr(root, ZELVO_INSTALL_BINDIR, "corvel"));
+  Process app({app_argv, env, kOut + "/installed-app.log"});
   Process host({{usr(root, ZELVO_INSTALL_BINDIR, "zelvo-widget-host")}, env, kOut + "/installed-widget.log"});
 
   const std::string applications = usr(root, ZELVO_INSTALL_DATADIR, "applications/");
@@ -155,6 +158,7 @@ TEST(Installed, TheInstalledProgramsShowWindowsThatTheirEntriesName) {
 
 TEST(Installed, AnIconIsConvertedThroughTheInstalledConverter) {
   testing::TempDir stage;
+  RemovedWhateverHappens staged(stage.path());
   const std::string root = stage / "root", home = stage.mkdir("home");
   install_into(root);
   install_into(root, "zelvo_e2e");  // the automation build, beside the installed corvel

@@ -76,10 +76,15 @@ TEST(RemovalE2E, TheTrashThroughThePage) {
   if (::geteuid() != 0) GTEST_SKIP() << "the test's small file systems need the right to mount";
   fs::create_directories(kOut);
   testing::TempDir home;
+  // Should the test end midway, its mounts and folders still go.
+  RemovedWhateverHappens removed(home.path());
+  // Every item this test moves lies on a file system of its own, so no move can reach the Trash of
+  // the file system that holds the temporary folder (on a machine, the root's /.Trash-<uid>).
   const std::string data = home.mkdir("data");
   const std::string volume = home.mkdir("Volume");
-  Tmpfs data_fs(data, "8m"), volume_fs(volume, "8m");
-  ASSERT_TRUE(data_fs.ok() && volume_fs.ok());
+  const std::string code = home.mkdir("code");
+  Tmpfs data_fs(data, "8m"), volume_fs(volume, "8m"), code_fs(code, "8m");
+  ASSERT_TRUE(data_fs.ok() && volume_fs.ok() && code_fs.ok());
   const std::string trash = data + "/Trash";
   fs::create_directories(trash + "/files");
   fs::create_directories(trash + "/info");
@@ -150,6 +155,8 @@ TEST(RemovalE2E, TheTrashThroughThePage) {
   EXPECT_TRUE(value(wd, "delete_to_trash", {{"paths", {home / "code/col\xEF\xBF\xBDx/node_modules"}}}).is_number());
   EXPECT_FALSE(exists(home / "code/col\xEF\xBF\xBDx/node_modules"));
   EXPECT_TRUE(exists(home / "code/col\xFFx/node_modules/dep/index.js"));
+  EXPECT_TRUE(exists(code + "/.Trash-" + std::to_string(::getuid()) + "/files/node_modules"))
+      << "into the Trash of the projects' own file system";
 }
 
 // Swaps the bundle's parent folder for a link to a look-alike among the user's documents the

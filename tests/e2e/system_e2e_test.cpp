@@ -164,7 +164,11 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
   EXPECT_EQ(run("return __s.row(" + std::to_string(sleep_) + ").children[0].textContent"), "sleep");
   shot("system-cpu.png");
   std::ofstream(answers_, std::ios::trunc) << "OK\n";
-  run("__s.row(" + std::to_string(sleep_) + ").querySelector('.quit-btn').click(); return true;");
+  // The row is found and its button pressed in one step in the page: the busy list is sampled
+  // anew each second, and on a loaded machine the sleep may drop out of it between two steps.
+  EXPECT_EQ(until("const r = __s.row(" + std::to_string(sleep_) +
+                  "); if (!r) return null; r.querySelector('.quit-btn').click(); return true;"),
+            true);
   EXPECT_EQ(until("return document.querySelector('.banner.info .banner-text')?.textContent || null"),
             "Asked sleep (pid " + std::to_string(sleep_) + ") to quit.");
   auto status = sleep_ended(20s);

@@ -61,6 +61,8 @@ std::string percent_decoded(std::string_view text) {
 
 const std::string& test_trash_folder() { return instance().trash; }
 
+const std::string& test_trash_root() { return instance().root.path(); }
+
 std::string in_test_trash(const std::string& name) { return test_trash_folder() + "/files/" + name; }
 
 std::string trashed_from(const std::string& name) {

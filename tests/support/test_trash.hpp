@@ -9,6 +9,8 @@ namespace zelvo::testing {
 
 // <data folder>/Trash, holding files/ and info/ once something was moved.
 const std::string& test_trash_folder();
+// The temporary folder that holds the test Trash's data folder and home.
+const std::string& test_trash_root();
 
 // Where an item of that name lies once moved, and the original path its .trashinfo records
 // ("" when it has none).

@@ -1,7 +1,7 @@
 // Builds the page, serves it on 127.0.0.1 and opens it in Debian's chromium with a stand-in
 // for the native bridge (no browser download, a throw-away profile).
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
@@ -42,6 +42,7 @@ function standInScript(table: Record<string, Answer>, held: string[]): string {
 
 export class BrowserPage {
   private dir = '';
+  private home = '';
   private server?: Server;
   private browser?: Browser;
   origin = '';
@@ -70,9 +71,19 @@ export class BrowserPage {
     const address = this.server.address();
     if (!address || typeof address === 'string') throw new Error('no server address');
     this.origin = `http://127.0.0.1:${address.port}`;
+    // Playwright gives chromium a throw-away profile (--user-data-dir); what chromium keeps beside
+    // it (crash reports, caches) goes to the home and the XDG folders, here the test's own.
+    this.home = mkdtempSync(join(tmpdir(), 'zelvo-browser-home-'));
+    const xdg = { XDG_CONFIG_HOME: '.config', XDG_CACHE_HOME: '.cache', XDG_DATA_HOME: '.local/share', XDG_STATE_HOME: '.local/state' };
+    const env: Record<string, string> = { HOME: this.home };
+    for (const [name, rel] of Object.entries(xdg)) {
+      env[name] = join(this.home, rel);
+      mkdirSync(env[name], { recursive: true });
+    }
     this.browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
+      env: { ...process.env, ...env },
       args: [
         '--headless',
         '--no-sandbox',
@@ -106,6 +117,7 @@ export class BrowserPage {
     await this.browser?.close();
     await new Promise<void>((ok) => (this.server ? this.server.close(() => ok()) : ok()));
     if (this.dir) rmSync(this.dir, { recursive: true, force: true });
+    if (this.home) rmSync(this.home, { recursive: true, force: true });
   }
 }
 
