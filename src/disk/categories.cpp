@@ -135,12 +135,11 @@ unsigned ExtensionTable::category_of(std::string_view name) const {
   return it != last && Key{it->lo, it->hi} == key ? it->category : kOtherCategory;
 }
 
-namespace {
-// Built before main from constant data; nothing classifies a name during static start-up.
-const ExtensionTable kPlatformTable{platform_extensions()};
-}  // namespace
-
-unsigned category_of(std::string_view name) { return kPlatformTable.category_of(name); }
+unsigned category_of(std::string_view name) {
+  // Made on first use, so a walk that runs before main (a test's child rerun) sees it built.
+  static const ExtensionTable table{platform_extensions()};
+  return table.category_of(name);
+}
 
 unsigned dominant_category(const Cats& cats) {
   unsigned best = kOtherCategory;
