@@ -1,0 +1,49 @@
+#include "run/command_line.hpp"
+
+namespace zelvo {
+namespace {
+
+// Worded and laid out as GLib's option parser prints them, so corvel reads like other GTK programs.
+constexpr std::string_view kHelp =
+    "Usage:\n"
+    "  corvel [OPTION\xE2\x80\xA6]\n"
+    "\n"
+    "Zelvo shows where disk space goes and moves what you pick to the Trash, finds\n"
+    "developer junk, uninstalls applications with their support files, and shows\n"
+    "live readings of the machine.\n"
+    "\n"
+    "Help Options:\n"
+    "  -h, --help       Show help options\n"
+    "\n"
+    "Application Options:\n"
+    "  --version        Show the program's version and exit\n"
+    "\n";
+
+CommandLineOutcome refuse(std::string_view what, std::string_view arg) {
+  return {.start = false,
+          .status = 2,
+          .err = "corvel: " + std::string(what) + " " + std::string(arg) + " (see 'corvel --help')\n"};
+}
+
+}  // namespace
+
+CommandLineOutcome read_command_line(std::span<const std::string_view> args) {
+  bool options_ended = false;
+  for (const std::string_view arg : args) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && (arg == "--help" || arg == "-h")) {
+      return {.start = false, .status = 0, .out = std::string(kHelp)};
+    } else if (!options_ended && arg == "--version") {
+      return {.start = false, .status = 0, .out = "corvel (Zelvo) " ZELVO_VERSION "\n"};
+    } else if (!options_ended && arg.size() > 1 && arg.front() == '-') {
+      return refuse("Unknown option", arg);
+    } else {
+      // corvel opens nothing it is given; ignoring a name would look as if it had.
+      return refuse("Unexpected argument", arg);
+    }
+  }
+  return {};
+}
+
+}  // namespace zelvo

@@ -1,0 +1,76 @@
+#include "host/command_line.hpp"
+
+#include <optional>
+
+namespace zelvo::widget_host {
+namespace {
+
+// Worded and laid out as GLib's option parser prints them, so the host reads like other GTK
+// programs. --clock is for tests and, like a hidden GLib option, not listed.
+constexpr std::string_view kHelp =
+    "Usage:\n"
+    "  zelvo-widget-host [OPTION\xE2\x80\xA6]\n"
+    "\n"
+    "Shows the Zelvo desktop widget: processor, memory, network, disk and battery\n"
+    "figures in a small and a medium window, read again five minutes after each\n"
+    "reading.\n"
+    "\n"
+    "Help Options:\n"
+    "  -h, --help         Show help options\n"
+    "\n"
+    "Application Options:\n"
+    "  --png=DIR          Write each layout to a PNG file in DIR and exit\n"
+    "  --plugin=PATH      Load the widget plug-in from PATH\n"
+    "  --version          Show the program's version and exit\n"
+    "\n";
+
+HostCommandLine refuse(std::string_view what, std::string_view arg) {
+  return {.start = false,
+          .status = 2,
+          .err = "zelvo-widget-host: " + std::string(what) + " " + std::string(arg) +
+                 " (see 'zelvo-widget-host --help')\n"};
+}
+
+}  // namespace
+
+HostCommandLine read_host_command_line(std::span<const std::string_view> args, std::string default_plugin) {
+  HostCommandLine line;
+  line.options.plugin = std::move(default_plugin);
+  const struct {
+    std::string_view name;
+    std::string HostOptions::* field;
+  } valued[] = {{"--png", &HostOptions::png_dir}, {"--plugin", &HostOptions::plugin}, {"--clock", &HostOptions::clock_file}};
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (options_ended) return refuse("Unexpected argument", arg);
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") return {.start = false, .status = 0, .out = std::string(kHelp)};
+    if (arg == "--version") return {.start = false, .status = 0, .out = "zelvo-widget-host (Zelvo) " ZELVO_VERSION "\n"};
+    bool known = false;
+    for (const auto& option : valued) {
+      std::optional<std::string_view> value;
+      if (arg == option.name) {
+        if (i + 1 < args.size()) value = args[++i];
+      } else if (arg.starts_with(option.name) && arg.size() > option.name.size() && arg[option.name.size()] == '=') {
+        value = arg.substr(option.name.size() + 1);
+      } else {
+        continue;
+      }
+      // An empty value would read as the option not given: --png "" would open windows.
+      if (!value || value->empty()) return refuse("Missing argument for", option.name);
+      line.options.*option.field = std::string(*value);
+      known = true;
+      break;
+    }
+    if (known) continue;
+    if (arg.size() > 1 && arg.front() == '-') return refuse("Unknown option", arg);
+    return refuse("Unexpected argument", arg);
+  }
+  return line;
+}
+
+}  // namespace zelvo::widget_host
