@@ -50,7 +50,7 @@ TEST(ProgramsCommandLine, AnswerWithoutADisplayAsTheirReadersSay) {
   EXPECT_NE(started.err.find("cannot open a display"), std::string::npos) << started.err;
 }
 
-// Options as `-h` and `--name`, in the help's option sections or the page's OPTIONS section.
+// Options as `-h` and `--name`.
 std::set<std::string> options_in(const std::string& text) {
   std::set<std::string> found;
   const std::regex option(R"((^|[\s,\[])(--?[a-z][a-z-]*))");
@@ -58,21 +58,33 @@ std::set<std::string> options_in(const std::string& text) {
   return found;
 }
 
-std::string help_options(const std::string& help) { return help.substr(help.find("Help Options:")); }
+// The option lines of the help: those below its section headings that begin with a hyphen.
+std::string help_options(const std::string& help) {
+  std::istringstream in(help.substr(help.find("Help Options:")));
+  std::string heads;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("  -")) heads += line.substr(0, line.find("  ", 2)) + "\n";
+  }
+  return heads;
+}
 
+// The heads of the items (the line after each .TP) in the page's OPTIONS section: what the page
+// lists, not what its prose mentions.
 std::string page_options(const std::string& page_file) {
   std::ifstream in(std::string(ZELVO_PACKAGING_DIR) + "/" + page_file);
-  std::ostringstream s;
-  s << in.rdbuf();
-  std::string page = s.str();
-  EXPECT_FALSE(page.empty()) << page_file;
-  const auto from = page.find("\n.SH OPTIONS\n");
-  if (from == std::string::npos) return {};
-  const auto to = page.find("\n.SH ", from + 1);
-  page = page.substr(from, to == std::string::npos ? std::string::npos : to - from);
-  // The page writes a hyphen of an option as "\-".
-  for (std::string::size_type at; (at = page.find("\\-")) != std::string::npos;) page.erase(at, 1);
-  return page;
+  EXPECT_TRUE(in) << page_file;
+  std::string heads;
+  bool in_options = false, head_next = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(".SH ")) in_options = line == ".SH OPTIONS";
+    if (in_options && head_next) {
+      // The page writes a hyphen of an option as "\-".
+      for (std::string::size_type at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+      heads += line + "\n";
+    }
+    head_next = in_options && line == ".TP";
+  }
+  return heads;
 }
 
 TEST(ProgramsCommandLine, ManualPagesListTheOptionsTheHelpLists) {
