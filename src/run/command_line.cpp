@@ -1,5 +1,7 @@
 #include "run/command_line.hpp"
 
+#include <utility>
+
 namespace zelvo {
 namespace {
 
@@ -19,10 +21,17 @@ constexpr std::string_view kHelp =
     "  --version        Show the program's version and exit\n"
     "\n";
 
+CommandLineOutcome finish(int status, std::string out, std::string err) {
+  CommandLineOutcome outcome;
+  outcome.start = false;
+  outcome.status = status;
+  outcome.out = std::move(out);
+  outcome.err = std::move(err);
+  return outcome;
+}
+
 CommandLineOutcome refuse(std::string_view what, std::string_view arg) {
-  return {.start = false,
-          .status = 2,
-          .err = "corvel: " + std::string(what) + " " + std::string(arg) + " (see 'corvel --help')\n"};
+  return finish(2, "", "corvel: " + std::string(what) + " " + std::string(arg) + " (see 'corvel --help')\n");
 }
 
 }  // namespace
@@ -33,9 +42,9 @@ CommandLineOutcome read_command_line(std::span<const std::string_view> args) {
     if (!options_ended && arg == "--") {
       options_ended = true;
     } else if (!options_ended && (arg == "--help" || arg == "-h")) {
-      return {.start = false, .status = 0, .out = std::string(kHelp)};
+      return finish(0, std::string(kHelp), "");
     } else if (!options_ended && arg == "--version") {
-      return {.start = false, .status = 0, .out = "corvel (Zelvo) " ZELVO_VERSION "\n"};
+      return finish(0, "corvel (Zelvo) " ZELVO_VERSION "\n", "");
     } else if (!options_ended && arg.size() > 1 && arg.front() == '-') {
       return refuse("Unknown option", arg);
     } else {

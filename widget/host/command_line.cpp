@@ -1,6 +1,7 @@
 #include "host/command_line.hpp"
 
 #include <optional>
+#include <utility>
 
 namespace zelvo::widget_host {
 namespace {
@@ -24,11 +25,18 @@ constexpr std::string_view kHelp =
     "  --version          Show the program's version and exit\n"
     "\n";
 
+HostCommandLine finish(int status, std::string out, std::string err) {
+  HostCommandLine line;
+  line.start = false;
+  line.status = status;
+  line.out = std::move(out);
+  line.err = std::move(err);
+  return line;
+}
+
 HostCommandLine refuse(std::string_view what, std::string_view arg) {
-  return {.start = false,
-          .status = 2,
-          .err = "zelvo-widget-host: " + std::string(what) + " " + std::string(arg) +
-                 " (see 'zelvo-widget-host --help')\n"};
+  return finish(2, "",
+                "zelvo-widget-host: " + std::string(what) + " " + std::string(arg) + " (see 'zelvo-widget-host --help')\n");
 }
 
 }  // namespace
@@ -48,8 +56,8 @@ HostCommandLine read_host_command_line(std::span<const std::string_view> args, s
       options_ended = true;
       continue;
     }
-    if (arg == "--help" || arg == "-h") return {.start = false, .status = 0, .out = std::string(kHelp)};
-    if (arg == "--version") return {.start = false, .status = 0, .out = "zelvo-widget-host (Zelvo) " ZELVO_VERSION "\n"};
+    if (arg == "--help" || arg == "-h") return finish(0, std::string(kHelp), "");
+    if (arg == "--version") return finish(0, "zelvo-widget-host (Zelvo) " ZELVO_VERSION "\n", "");
     bool known = false;
     for (const auto& option : valued) {
       std::optional<std::string_view> value;
