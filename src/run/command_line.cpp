@@ -30,8 +30,30 @@ CommandLineOutcome finish(int status, std::string out, std::string err) {
   return outcome;
 }
 
+// An argument as it is shown in the one line that names it: control characters written as
+// escapes, so a newline cannot make a second line nor an escape sequence reach the terminal.
+std::string shown(std::string_view arg) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : arg) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 CommandLineOutcome refuse(std::string_view what, std::string_view arg) {
-  return finish(2, "", "corvel: " + std::string(what) + " " + std::string(arg) + " (see 'corvel --help')\n");
+  return finish(2, "", "corvel: " + std::string(what) + " " + shown(arg) + " (see 'corvel --help')\n");
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ TEST(CorvelCommandLine, AnythingElseIsNamedInOneLineAndEndsWithStatusTwo) {
       {{"notes.txt"}, "corvel: Unexpected argument notes.txt (see 'corvel --help')\n"},
       {{"-"}, "corvel: Unexpected argument - (see 'corvel --help')\n"},
       {{"--", "--help"}, "corvel: Unexpected argument --help (see 'corvel --help')\n"},
+      // Still one line, and nothing the terminal would act on.
+      {{"--ve\nrsion"}, "corvel: Unknown option --ve\\nrsion (see 'corvel --help')\n"},
+      {{"a\tb\x1b[2J\x7f"}, "corvel: Unexpected argument a\\tb\\x1b[2J\\x7f (see 'corvel --help')\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -143,6 +146,8 @@ TEST(WidgetHostCommandLine, AnythingElseIsNamedInOneLineAndEndsWithStatusTwo) {
       {{"out"}, "zelvo-widget-host: Unexpected argument out" + see},
       {{"--png", "out", "extra"}, "zelvo-widget-host: Unexpected argument extra" + see},
       {{"--", "--png", "out"}, "zelvo-widget-host: Unexpected argument --png" + see},
+      {{"--png\n", "out"}, "zelvo-widget-host: Unknown option --png\\n" + see},
+      {{"\x1b]0;x\x07"}, "zelvo-widget-host: Unexpected argument \\x1b]0;x\\x07" + see},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
