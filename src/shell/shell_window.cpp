@@ -234,7 +234,7 @@ void Shell::run(const AppContext& context) {
   // desktop puts it under the installed entry of that name. GTK's start would set the class to the
   // name with a capital first letter.
   g_set_prgname(context.identifier.c_str());
-  // GTK is handed no command-line arguments: extra ones change nothing.
+  // GTK is handed no command-line arguments: the program's own were read before it started.
   if (!gtk_init_check(nullptr, nullptr)) fail_to_run("cannot open a display for the window");
   gdk_set_program_class(context.identifier.c_str());
   auto* window = new ShellWindow(options_, opener_, dialogs_, handler_, context);  // lives as long as the process

@@ -70,13 +70,18 @@ TEST(Installed, HoldsTheProductAndItsDesktopFilesOnlyAndTheValidatorsAcceptThem)
       bin + "corvel",
       bin + "zelvo-widget-host",
       std::string("usr/") + ZELVO_INSTALL_LIBEXECDIR + "/corvel-icon-convert",
-      std::string("usr/") + ZELVO_INSTALL_LIBDIR + "/zelvo/ZelvoWidgets.so",
+      std::string("usr/") + ZELVO_INSTALL_LIBDIR + "/zelvo/widgets/ZelvoWidgets.so",
       data + "applications/com.halvery.corvel.desktop",
       data + "applications/com.halvery.corvel.widget.desktop",
       data + "metainfo/com.halvery.corvel.metainfo.xml",
       data + "icons/hicolor/32x32/apps/com.halvery.corvel.png",
       data + "icons/hicolor/128x128/apps/com.halvery.corvel.png",
       data + "icons/hicolor/256x256/apps/com.halvery.corvel.png",
+      data + "man/man1/corvel.1.gz",
+      data + "man/man1/zelvo-widget-host.1.gz",
+      data + "doc/zelvo/copyright",
+      data + "doc/zelvo/changelog.gz",
+      data + "lintian/overrides/zelvo",
   };
   EXPECT_EQ(files, expected) << "no test, benchmark or fuzzer, and nothing missing";
 

@@ -1,7 +1,7 @@
 // zelvo-widget-host: loads the widget plug-in and shows each of its families in a small window,
 // as the system's widget host would: the placeholder first, then the timeline's entry, asked for
 // off the main thread, and a new timeline once the wall clock reaches the reload date.
-//   zelvo-widget-host [--plugin PATH] [--png DIR] [--clock FILE]
+//   zelvo-widget-host [--plugin PATH] [--png DIR] [--clock FILE]   (see command_line.hpp)
 // --png DIR writes the placeholder and a live entry of each family as PNG files and exits;
 // --clock FILE takes the time from FILE (seconds since 1970), for tests.
 #include <gtk/gtk.h>
@@ -11,9 +11,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "host/command_line.hpp"
 #include "plugin.hpp"
 
 namespace zelvo::widget_host {
@@ -147,25 +149,19 @@ int render_pngs(const ZelvoWidget& widget, Clock& clock, const std::string& dir)
   return status;
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: zelvo-widget-host [--plugin PATH] [--png DIR] [--clock FILE]\n");
-  return 2;
-}
-
 }  // namespace
 }  // namespace zelvo::widget_host
 
 int main(int argc, char** argv) {
   using namespace zelvo::widget_host;
-  std::string plugin = default_plugin_path(), png_dir, clock_file;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--plugin" || a == "--png" || a == "--clock") && i + 1 < argc) {
-      (a == "--plugin" ? plugin : a == "--png" ? png_dir : clock_file) = argv[++i];
-    } else {
-      return usage();
-    }
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const HostCommandLine line = read_host_command_line(args, default_plugin_path());
+  if (!line.start) {
+    std::fputs(line.out.c_str(), stdout);
+    std::fputs(line.err.c_str(), stderr);
+    return line.status;
   }
+  const auto& [plugin, png_dir, clock_file] = line.options;
   Clock clock(clock_file);
   if (clock.injected() && clock.now() == 0) {
     std::fprintf(stderr, "zelvo-widget-host: %s holds no time\n", clock_file.c_str());
@@ -181,7 +177,8 @@ int main(int argc, char** argv) {
   // The widget's id names the windows (X instance and class, Wayland app id), so a desktop puts
   // them under the installed entry of that name; GTK's start would capitalise the class.
   g_set_prgname(kWidgetId);
-  gtk_init(&argc, &argv);
+  // GTK is handed no arguments: the host's own were read above.
+  gtk_init(nullptr, nullptr);
   gdk_set_program_class(kWidgetId);
   const ZelvoWidget& widget = *loaded.widget;
   std::vector<std::unique_ptr<Tile>> tiles;
