@@ -36,7 +36,8 @@ TEST(DebianPackage, LintianReportsNoErrorOrWarningAndThereAreNoMaintainerScripts
   }
   ASSERT_FALSE(deb.empty()) << "cpack made no .deb: " << made->out;
 
-  auto lint = zelvo::run_program({"lintian", "--fail-on", "error,warning", deb},
+  // lintian leaves a file of its own in the temporary folder: the test's, so it goes with it.
+  auto lint = zelvo::run_program({"env", "TMPDIR=" + dir.path(), "lintian", "--fail-on", "error,warning", deb},
                                  {.timeout = std::chrono::seconds(100), .capture_stderr = true});
   ASSERT_TRUE(lint) << lint.error() << " (scripts/setup installs lintian)";
   std::string complaints;
