@@ -60,24 +60,44 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text) {
 
 std::optional<std::string> mount_inside(const std::vector<MountEntry>& table, std::string_view folder,
                                         std::uint64_t folder_mount, bool by_path_only) {
-  std::unordered_map<std::uint64_t, const MountEntry*> by_id;
+  if (by_path_only) {
+    for (const auto& m : table) {
+      if (strictly_inside(m.point, folder)) return m.point;
+    }
+    return std::nullopt;
+  }
+  std::unordered_map<std::uint64_t, std::size_t> by_id;
   by_id.reserve(table.size());
-  for (const auto& m : table) by_id.emplace(m.id, &m);
-  for (const auto& m : table) {
-    if (!strictly_inside(m.point, folder)) continue;
-    if (by_path_only) return m.point;
-    // Up the chain of parents to the one mounted on the folder's own mount, which must lie inside
-    // the folder too; at most once round the table, so a loop in a damaged table ends.
-    const MountEntry* at = &m;
-    for (std::size_t steps = 0; steps <= table.size(); ++steps) {
-      if (at->parent == folder_mount) {
-        if (strictly_inside(at->point, folder)) return m.point;
+  for (std::size_t i = 0; i < table.size(); ++i) by_id.emplace(table[i].id, i);
+  // Whether a mount lies below the folder: its chain of parents reaches the folder's own mount
+  // through a mount whose point lies inside the folder. Each mount is settled once, so the whole
+  // question is linear in the table, and a loop in a damaged table settles as "no".
+  enum : unsigned char { kOpen, kVisiting, kBelow, kNot };
+  std::vector<unsigned char> state(table.size(), kOpen);
+  std::vector<std::size_t> chain;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!strictly_inside(table[i].point, folder)) continue;
+    chain.clear();
+    std::size_t at = i;
+    unsigned char settled = kNot;
+    for (;;) {
+      if (state[at] == kBelow || state[at] == kNot) {
+        settled = state[at];
         break;
       }
-      const auto up = by_id.find(at->parent);
-      if (up == by_id.end() || up->second == at) break;
+      if (state[at] == kVisiting) break;
+      state[at] = kVisiting;
+      chain.push_back(at);
+      if (table[at].parent == folder_mount) {
+        settled = strictly_inside(table[at].point, folder) ? kBelow : kNot;
+        break;
+      }
+      const auto up = by_id.find(table[at].parent);
+      if (up == by_id.end()) break;
       at = up->second;
     }
+    for (const std::size_t k : chain) state[k] = settled;
+    if (settled == kBelow) return table[i].point;
   }
   return std::nullopt;
 }

@@ -74,7 +74,10 @@ TEST(IsRemovable, TheRule) {
   }
   // Inside a root that the /System rule would catch, the /System rule wins.
   AppPlaces system_home = real_places("/System/Users/ann");
-  EXPECT_FALSE(is_removable("/System/Users/ann/Library/Caches/x", system_home));
+  for (const std::string path : {"/System/Users/ann/Library/Caches/x", "//System/Users/ann/Library/Caches/x",
+                                 "/./System/Users/ann/Library/Caches/x"}) {
+    EXPECT_FALSE(is_removable(path, system_home)) << path;
+  }
   // Without a home, only the system's roots are left.
   const AppPlaces no_home = real_places(std::nullopt);
   EXPECT_TRUE(is_removable("/Library/Caches/x", no_home));
