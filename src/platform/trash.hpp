@@ -79,8 +79,11 @@ struct Reach {
 Reach reach_or_absent(std::string_view path);
 
 // Moves exactly the entry that was reached, from the folder that holds it, into the Trash of its
-// file system, if it is still the same entry. Blocks until it is there or refused. Measures
-// nothing; on failure the item stays where it was.
+// file system, if it is still the same entry and holds no mount. Blocks until it is there or
+// refused. Measures nothing; on failure the item stays where it was. Should another entry take
+// the name between the last check and the rename, what arrived goes back under that name ("the
+// item changed since it was checked"), or, when the name was taken yet again, stays in the Trash
+// with the record that can put it back.
 Result<Done> move_to_trash(const HeldItem& item);
 // The same for a path: reached, then moved.
 Result<Done> move_to_trash(std::string_view path);
