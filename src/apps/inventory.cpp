@@ -48,7 +48,8 @@ void collect_bundles(const std::string& folder, unsigned budget, std::vector<std
 DirTotals measured_totals(const std::string& path) {
   DirTotals totals = dir_totals(path);
   if (totals.failure != WalkFailure::kNone) {
-    throw std::runtime_error("Could not measure " + lossy_utf8(path) + ": " + std::string(failure_text(totals.failure)));
+    throw std::runtime_error("Could not measure " + lossy_utf8(path) + ": " +
+                             std::string(failure_text(totals.failure)));
   }
   return totals;
 }

@@ -187,11 +187,11 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
     // longer exists; one whose place now holds another entry is not the one that was checked. Any
     // other failure of the reach is said.
     Reach again = reach_or_absent(*t.given);
-    const bool absent = again.item ? !again.item->exists() : again.absent;
-    if (absent && i > 0) continue;
+    const bool gone = again.item ? !again.item->exists() : again.absent;
+    if (gone && i > 0) continue;
     Result<Done> moved = Error{std::string(kTrashLeadIn) + "the item changed since it was checked"};
     std::uint64_t size = 0;
-    if (absent) {
+    if (gone) {
       moved = Error{std::string(kTrashLeadIn) + "the item does not exist"};
     } else if (!again.item) {
       moved = Error{again.item.error()};

@@ -1,8 +1,9 @@
 // Removals through the page's bridge in the real application, where a user's machine or another
 // program would make them go wrong: a full disk, another file system, items already in the Trash,
 // names that are not valid text, nested developer finds, a folder swapped before a bundle moves,
-// an item replaced over and over while it is moved, and a Library folder that leads elsewhere. What must hold in each: exactly what was
-// confirmed moves, or nothing does, and the answer says which.
+// an item replaced over and over while it is moved, and a Library folder that leads elsewhere.
+// What must hold in each: exactly what was confirmed moves, or nothing does, and the answer says
+// which.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -216,7 +216,8 @@ void put_back(const HeldItem& item, const TrashFolders& trash, const std::string
 bool arrived_as_reached(const HeldItem& item, const TrashFolders& trash, const std::string& entry) {
   struct stat st;
   return ::fstatat(trash.files.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry() && (st.st_mode & S_IFMT) == (item.entry()->mode & S_IFMT);
+         EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry() &&
+         (st.st_mode & S_IFMT) == (item.entry()->mode & S_IFMT);
 }
 
 Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& why) {
@@ -243,7 +244,7 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& 
     race_seam::reached(race_seam::At::kBeforeRename, item.path());
     // Never over an entry the Trash already holds: a leftover without its record stays.
     int err = rename_no_replace(item.folder(), name.c_str(), trash.files.get(), entry.c_str());
-    bool replaced_ok = false;
+    bool plain_rename = false;
     if (err == EINVAL) {
       // File systems without the no-replace rename; EINVAL again means a folder into itself.
       struct stat st;
@@ -251,7 +252,7 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& 
         err = EEXIST;
       } else if (::renameat(item.folder(), name.c_str(), trash.files.get(), entry.c_str()) == 0) {
         err = 0;
-        replaced_ok = true;
+        plain_rename = true;
       } else {
         err = errno;
       }
@@ -261,7 +262,7 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& 
       // Between the last check and the rename another entry may have taken the name.
       if (arrived_as_reached(item, trash, entry)) return Outcome::kMoved;
       // Without the no-replace rename there is no safe way back: it stays, restorable.
-      if (!replaced_ok) put_back(item, trash, entry, record_name);
+      if (!plain_rename) put_back(item, trash, entry, record_name);
       why = "the item changed since it was checked";
       return Outcome::kFailed;
     }
