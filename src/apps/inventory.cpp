@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "apps/bundle_meta.hpp"
 #include "base/file_time.hpp"
@@ -44,8 +45,17 @@ void collect_bundles(const std::string& folder, unsigned budget, std::vector<std
   }
 }
 
+DirTotals measured_totals(const std::string& path) {
+  DirTotals totals = dir_totals(path);
+  if (totals.failure != WalkFailure::kNone) {
+    throw std::runtime_error("Could not measure " + lossy_utf8(path) + ": " +
+                             std::string(failure_text(totals.failure)));
+  }
+  return totals;
+}
+
 AppInfo app_info(const std::string& bundle, bool system, BundleMeta meta) {
-  const DirTotals totals = dir_totals(bundle);
+  const DirTotals totals = measured_totals(bundle);
   return AppInfo{.name = std::move(meta.name),
                  .path = lossy_utf8(bundle),
                  .bundle_id = std::move(meta.bundle_id),

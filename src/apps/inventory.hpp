@@ -8,6 +8,7 @@
 #include "apps/bundle_meta.hpp"
 #include "apps/places.hpp"
 #include "base/json.hpp"
+#include "disk/tree.hpp"
 
 namespace zelvo {
 
@@ -44,6 +45,10 @@ bool has_app_extension(std::string_view name);
 // The record of one bundle as the inventory builds it, from what read_meta gave for it.
 AppInfo app_info(const std::string& bundle, bool system, BundleMeta meta);
 inline AppInfo app_info(const std::string& bundle, bool system) { return app_info(bundle, system, read_meta(bundle)); }
+
+// dir_totals of `path`, or, when the walk was cut short, an exception whose text names the path
+// and the cause: sizes that read smaller than what is there are never answered.
+DirTotals measured_totals(const std::string& path);
 
 // Every bundle of the roots once (the earliest root wins), largest first, path order for ties.
 std::vector<AppInfo> list_applications(const AppPlaces& places);

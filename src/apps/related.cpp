@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "apps/bundle_meta.hpp"
+#include "apps/inventory.hpp"
 #include "apps/removal.hpp"
 #include "base/file_time.hpp"
 #include "base/paths.hpp"
@@ -161,7 +162,7 @@ std::vector<RelatedItem> find_related(const BundleKeys& app, const AppPlaces& pl
   const auto rules = RemovalRules::of(places);
   std::vector<RelatedItem> items(found.size());
   tbb::parallel_for(std::size_t{0}, found.size(), [&](std::size_t i) {
-    const DirTotals t = dir_totals(found[i].raw);
+    const DirTotals t = measured_totals(found[i].raw);
     items[i] = RelatedItem{.path = found[i].text,
                            .kind = std::string(found[i].kind),
                            .size = t.size,

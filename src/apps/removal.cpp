@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "apps/inventory.hpp"
 #include "apps/related.hpp"
 #include "base/paths.hpp"
+#include "base/race_seam.hpp"
 #include "base/text.hpp"
 #include "disk/tree.hpp"
 #include "platform/trash.hpp"
@@ -27,9 +30,12 @@ std::string canonical_or_same(const std::string& path) {
   return resolved ? *resolved : path;
 }
 
-bool exists_following_links(const std::string& path) {
+// Only "does not exist" is absent; any other failure of the look is left to the reach, which
+// says it. The bundle is looked at through a link (a dangling one leaves no bundle); a support
+// item is not: a dangling link is an entry the detail may offer, so it goes through the offer rule.
+bool absent(const std::string& path, bool following_links) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return (following_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 && errno == ENOENT;
 }
 
 // Whether the inventory would list the bundle at `bundle` (reached, so no link in its parent): a
@@ -135,23 +141,15 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
   for (std::size_t i = 0; i <= related.size(); ++i) {
     const std::string& given = i == 0 ? app : related[i - 1];
     Target t{&given, false, {}, {}};
-    if (!exists_following_links(given)) {
+    // Gone since the detail was read (moved with an earlier target, or by the user): skipped.
+    if (absent(given, i == 0)) {
       if (i == 0) return gone_bundle();
       t.skip = true;
       targets.push_back(std::move(t));
       continue;
     }
-    auto item = reach_removable(given, rules);
-    if (!item) return Error{item.error()};
-    if (!item->exists()) {
-      if (i == 0) return gone_bundle();
-      t.skip = true;
-      targets.push_back(std::move(t));
-      continue;
-    }
-    if (i == 0) {
-      if (!listed_bundle(*item, rules.real_app_roots)) return Error{refusal(given)};
-    } else {
+    if (i > 0) {
+      // The offer rule before anything else for every target that is there, dangling links too.
       if (!derived) {
         // What the detail offers for this bundle now: the page may only pick among those.
         for (auto& found : find_related(read_meta(app).keys, places)) {
@@ -161,28 +159,47 @@ Result<std::uint64_t> uninstall_application(const std::string& app, const std::v
       }
       if (std::find(offered.begin(), offered.end(), given) == offered.end()) return Error{refusal(given)};
     }
+    auto item = reach_removable(given, rules);
+    if (!item) return Error{item.error()};
+    if (!item->exists()) {
+      if (i == 0) return gone_bundle();
+      t.skip = true;
+      targets.push_back(std::move(t));
+      continue;
+    }
+    if (i == 0 && !listed_bundle(*item, rules.real_app_roots)) return Error{refusal(given)};
     t.reached = item->path();
     t.entry = *item->entry();
     targets.push_back(std::move(t));
   }
 
+  race_seam::reached(race_seam::At::kUninstallMoves, app);
   std::uint64_t freed = 0;
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
     if (t.skip) continue;
-    // Reached again for the move: a target inside a folder moved before it, or listed twice, is
-    // gone now; one whose place now holds another entry is not the one that was checked.
-    auto item = reach_item(*t.given);
-    const bool gone = !item || !item->exists();
+    // Reached again for the move: a target inside a folder moved before it, or listed twice, no
+    // longer exists; one whose place now holds another entry is not the one that was checked. Any
+    // other failure of the reach is said.
+    Reach again = reach_or_absent(*t.given);
+    const bool gone = again.item ? !again.item->exists() : again.absent;
     if (gone && i > 0) continue;
     Result<Done> moved = Error{std::string(kTrashLeadIn) + "the item changed since it was checked"};
     std::uint64_t size = 0;
     if (gone) {
-      moved = Error{item ? std::string(kTrashLeadIn) + "the item does not exist" : item.error()};
-    } else if (item->path() == t.reached && *item->entry() == t.entry) {
-      size = dir_totals_at(item->folder(), item->name(), item->path()).size;
-      moved = move(*item);
+      moved = Error{std::string(kTrashLeadIn) + "the item does not exist"};
+    } else if (!again.item) {
+      moved = Error{again.item.error()};
+    } else if (again.item->path() == t.reached && *again.item->entry() == t.entry) {
+      const DirTotals measured = dir_totals_held(again.item->entry_fd(), again.item->path());
+      if (measured.failure != WalkFailure::kNone) {
+        moved = Error{std::string(kTrashLeadIn) + "the item could not be measured: " +
+                      std::string(failure_text(measured.failure))};
+      } else {
+        size = measured.size;
+        moved = move(*again.item);
+      }
     }
     if (moved) {
       freed += size;

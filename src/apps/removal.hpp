@@ -38,8 +38,10 @@ Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rul
 // path one of the removable items the detail finds for it, and each checked again where its
 // parent resolves to. A bundle that is no longer there refuses the whole call. Each target is
 // then reached again, moved only when that reach finds the same entry at the same place, and
-// measured and moved through the folder that holds it. A bundle that cannot be moved ends the call
-// before any support item is touched.
+// measured through that entry and moved from the folder that holds it. Only a target that does not
+// exist counts as gone; any other failure of that reach, and a measurement cut short, is a
+// failure line and nothing moves on it. A bundle that cannot be moved ends the call before any
+// support item is touched.
 Result<std::uint64_t> uninstall_application(const std::string& app, const std::vector<std::string>& related,
                                             const AppPlaces& places, const MoveOne& move);
 

@@ -67,6 +67,20 @@ std::optional<std::string_view> final_component(std::string_view path) {
   return last;
 }
 
+std::optional<std::string> enclosing_folder(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t cut = path.find_last_of('/');
+  if (cut == std::string_view::npos || path == "/") return std::nullopt;
+  std::string_view up = path.substr(0, cut);
+  while (up.size() > 1 && up.back() == '/') up.remove_suffix(1);
+  return std::string(up.empty() ? std::string_view("/") : up);
+}
+
+std::string xdg_base_folder(const char* value, std::string_view home, std::string_view fallback) {
+  if (value && value[0] == '/') return value;
+  return join_path(home, fallback);
+}
+
 Result<std::string> canonical_path(const std::string& path) {
   std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
   if (!resolved) return Error{os_error_text(errno)};

@@ -53,6 +53,14 @@ std::optional<std::string> read_link(const std::string& path);
 // The absolute path with every link and "." or ".." resolved; the system's text when it cannot be.
 Result<std::string> canonical_path(const std::string& path);
 
+// The folder that holds `path` as written, always strictly shorter; none for "/", "" and a path
+// without a "/" (a loop going up from any path ends).
+std::optional<std::string> enclosing_folder(std::string_view path);
+
+// An XDG base folder: `value` (the variable's) when absolute, else `fallback` inside `home`. A
+// relative value is ignored, as the base-directory rules say.
+std::string xdg_base_folder(const char* value, std::string_view home, std::string_view fallback);
+
 // HOME when set and not empty, else the current user's entry in the user database, else none.
 std::optional<std::string> home_folder();
 

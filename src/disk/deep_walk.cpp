@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/race_seam.hpp"
+
 namespace zelvo::walking {
 
 DirTotals deep_totals(const Folder& root, Walk& walk) {
@@ -76,6 +78,10 @@ DirTotals deep_totals(const Folder& root, Walk& walk) {
     Level& top = levels.back();
     if (top.pending == 0) {
       if (levels.size() == 1) break;
+      if (race_seam::hook) {
+        const std::size_t from = levels[levels.size() - 2].path_end, to = top.path_end;
+        race_seam::reached(race_seam::At::kDeepWalkUp, std::string_view(path).substr(from, to - from - 1));
+      }
       WalkFd up = WalkFd::needed(cur.get(), "..", walk);
       if (up && same(up.get(), levels[levels.size() - 2])) {
         levels.pop_back();

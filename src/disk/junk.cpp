@@ -17,14 +17,15 @@
 namespace zelvo {
 namespace {
 
-// Measures `paths[i]` for every i in parallel; an empty tree gives none.
+// Measures `paths[i]` for every i in parallel; an empty tree gives none. A walk cut short is kept
+// with its failure: its totals read smaller than what is there.
 std::vector<std::optional<DirTotals>> measure(const std::vector<std::string>& paths) {
   std::vector<std::optional<DirTotals>> out(paths.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size(), 1), [&](const auto& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
       if (paths[i].empty()) continue;
       DirTotals t = dir_totals(paths[i]);
-      if (t.size > 0) out[i] = t;
+      if (t.size > 0 || t.failure != WalkFailure::kNone) out[i] = t;
     }
   });
   return out;
@@ -116,6 +117,9 @@ Result<JunkReport> developer_junk(const std::optional<std::string>& home, const 
   std::vector<JunkItem> items;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (!sizes[i]) continue;
+    if (sizes[i]->failure != WalkFailure::kNone) {
+      return Error{"Could not measure " + found[i] + ": " + std::string(failure_text(sizes[i]->failure))};
+    }
     const bool cache = i < rows.size();
     const std::string_view kind = cache ? rows[i].kind : hits[i - rows.size()].second->kind;
     const std::string_view note = cache ? rows[i].note : hits[i - rows.size()].second->note;

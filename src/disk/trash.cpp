@@ -15,12 +15,17 @@ Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths, con
     auto item = reach_item(path);
     if (!item) return failed(item.error());
     if (!item->exists()) return failed(std::string(kTrashLeadIn) + "the item does not exist");
-    // Measured first, through the folder the move goes from: "link/" moves the link, so the link
-    // is what is measured.
-    const std::uint64_t size = dir_totals_at(item->folder(), item->name(), item->path()).size;
+    // Measured first, through the entry that was reached: "link/" moves the link, so the link is
+    // what is measured, and an entry that took the name since is not. The move then checks that
+    // this same entry is what arrived in the Trash.
+    const DirTotals measured = dir_totals_held(item->entry_fd(), item->path());
+    if (measured.failure != WalkFailure::kNone) {
+      return failed(std::string(kTrashLeadIn) + "the item could not be measured: " +
+                    std::string(failure_text(measured.failure)));
+    }
     auto moved = move(*item);
     if (!moved) return failed(moved.error());
-    total += size;
+    total += measured.size;
   }
   return total;
 }

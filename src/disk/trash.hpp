@@ -14,8 +14,9 @@ namespace zelvo {
 using MoveOne = std::function<Result<Done>(const HeldItem&)>;
 
 // Strictly one item after another, in the order given: each is reached once, measured through
-// the folder that holds it with dir_totals_at, then moved from that same folder. The first
-// failure (an item that does not exist, one inside a Trash, a move refused) ends the call with
+// the entry reached with dir_totals_held, then moved from the folder that holds it. The first
+// failure (an item that does not exist, one inside a Trash or holding a mount, a measurement cut
+// short, a move refused) ends the call with
 // "Failed to trash " + the path as received + ": " + the facility's text; items after it are
 // neither measured nor moved, items before it stay in the Trash. Otherwise the sum of the sizes
 // measured before each move. Blocks; runs on the blocking pool.

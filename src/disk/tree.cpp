@@ -216,12 +216,14 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
 
 namespace {
 
-// The totals of the entry `rel` of the open folder `base` (AT_FDCWD for a plain path); `path` is
-// its whole path, for the skip list and the category of a file.
+// The totals of the entry `rel` of the open folder `base` (AT_FDCWD for a plain path; the entry
+// `base` itself for ""); `path` is its whole path, for the skip list and the category of a file.
 DirTotals totals_of_entry(int base, const char* rel, std::string_view path) {
   if (should_skip(path)) return {};
   struct stat st;
-  if (::fstatat(base, rel, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  const bool self = rel[0] == '\0';
+  if (::fstatat(base, rel, &st, AT_SYMLINK_NOFOLLOW | (self ? AT_EMPTY_PATH : 0)) != 0) return {};
+  if (self) rel = ".";
   if (!S_ISDIR(st.st_mode)) {
     DirTotals t;
     const auto last = final_component(path);
@@ -243,6 +245,11 @@ DirTotals dir_totals(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return {};
   const std::string raw(path);
   return totals_of_entry(AT_FDCWD, raw.c_str(), path);
+}
+
+DirTotals dir_totals_held(int entry, std::string_view path) {
+  if (entry < 0 || path.find('\0') != std::string_view::npos) return {};
+  return totals_of_entry(entry, "", path);
 }
 
 DirTotals dir_totals_at(int folder, std::string_view name, std::string_view path) {

@@ -101,4 +101,8 @@ DirTotals dir_totals(std::string_view path);
 // path, for the skip list and a file's category; nothing is looked up by it.
 DirTotals dir_totals_at(int folder, std::string_view name, std::string_view path);
 
+// The same totals for the entry that `entry` (opened with O_PATH, no link followed) holds, reached
+// through that descriptor alone: whatever takes the entry's name meanwhile is not measured.
+DirTotals dir_totals_held(int entry, std::string_view path);
+
 }  // namespace zelvo

@@ -11,6 +11,8 @@
 
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
+#include "base/race_seam.hpp"
+#include "platform/mount_table.hpp"
 
 namespace zelvo {
 namespace {
@@ -50,7 +52,9 @@ bool all_digits(std::string_view s) {
 
 }  // namespace
 
-Result<std::string> trash_target(std::string_view path) {
+// trash_target, with the error number when a folder on the way could not be resolved.
+static Result<std::string> resolve_target(std::string_view path, int& resolve_err) {
+  resolve_err = 0;
   if (path.empty()) return fail("the path is empty");
   // The system would read the path only up to the NUL and act on another item.
   if (path.find('\0') != std::string_view::npos) return fail("the path contains a NUL character");
@@ -83,6 +87,7 @@ Result<std::string> trash_target(std::string_view path) {
   if (name == "..") {
     // "/a/b/.." is the folder "/a/b" leads up to, which may be the root itself.
     auto self = canonical_path(absolute);
+    if (!self && self.error() == os_error_text(ENOENT)) resolve_err = ENOENT;
     if (!self) return fail("the item cannot be resolved: " + self.error());
     if (is_root(*self)) return fail("the root folder is never moved");
     return *self;
@@ -90,9 +95,16 @@ Result<std::string> trash_target(std::string_view path) {
   std::string parent = absolute.substr(0, cut);
   if (parent.empty()) parent = "/";
   auto folder = canonical_path(parent);
+  if (!folder && folder.error() == os_error_text(ENOENT)) resolve_err = ENOENT;
   if (!folder) return fail("the folder that holds the item cannot be resolved: " + folder.error());
   return join_path(*folder, name);
 }
+
+Result<std::string> trash_target(std::string_view path) {
+  int err = 0;
+  return resolve_target(path, err);
+}
+
 
 bool HeldItem::is_link() const { return entry_ && S_ISLNK(entry_->mode); }
 
@@ -110,10 +122,11 @@ bool in_a_trash(std::string_view resolved, std::string_view home_trash) {
   return found;
 }
 
-Result<HeldItem> reach_item(std::string_view path) {
-  auto target = trash_target(path);
-  if (!target) return Error{target.error()};
-  if (in_a_trash(*target, home_trash_folder())) return fail("it is already in the Trash");
+Reach reach_or_absent(std::string_view path) {
+  int resolve_err = 0;
+  auto target = resolve_target(path, resolve_err);
+  if (!target) return Reach{Error{target.error()}, resolve_err == ENOENT};
+  if (in_a_trash(*target, home_trash_folder())) return Reach{fail("it is already in the Trash")};
 
   HeldItem item;
   item.path_ = std::move(*target);
@@ -122,20 +135,23 @@ Result<HeldItem> reach_item(std::string_view path) {
   const std::string_view parent = std::string_view(item.path_).substr(0, cut);
 
   UniqueFd at(::open("/", kPassFlags));
-  if (!at) return fail("the root folder cannot be opened: " + os_error_text(errno));
+  if (!at) return Reach{fail("the root folder cannot be opened: " + os_error_text(errno))};
   std::uint64_t mount = mount_id(at.get());
   UniqueFd top(::fcntl(at.get(), F_DUPFD_CLOEXEC, 0));
   std::string top_path = "/";
   std::string so_far;
   std::string piece_bytes;
   Error broken{""};
+  bool absent = false;
   for_each_component(parent, [&](std::string_view piece) {
     if (!at) return;
     piece_bytes.assign(piece);
     so_far.append("/").append(piece);
+    race_seam::reached(race_seam::At::kReachFolder, so_far);
     UniqueFd next(::openat(at.get(), piece_bytes.c_str(), kPassFlags));
     if (!next) {
       const int err = errno;
+      absent = err == ENOENT;
       broken = err == ENOTDIR || err == ELOOP
                    ? fail("the folder that holds the item changed while it was reached")
                    : fail("the folder that holds the item cannot be reached: " + os_error_text(err));
@@ -150,22 +166,29 @@ Result<HeldItem> reach_item(std::string_view path) {
     }
     at = std::move(next);
   });
-  if (!at) return broken;
-  if (!top) return fail("the folder that holds the item cannot be reached: " + os_error_text(errno));
+  if (!at) return Reach{std::move(broken), absent};
+  if (!top) return Reach{fail("the folder that holds the item cannot be reached: " + os_error_text(errno))};
 
-  struct stat st;
   const std::string name_bytes(item.name());
-  if (::fstatat(at.get(), name_bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  UniqueFd entry(::openat(at.get(), name_bytes.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (entry && ::fstat(entry.get(), &st) == 0) {
     item.entry_ = EntryId{st.st_dev, st.st_ino, st.st_mode};
+    item.entry_fd_ = std::move(entry);
   } else if (errno != ENOENT) {
-    return fail("the item cannot be read: " + os_error_text(errno));
+    return Reach{fail("the item cannot be read: " + os_error_text(errno))};
   }
   item.folder_ = std::move(at);
   item.top_ = std::move(top);
   item.top_path_ = std::move(top_path);
   item.mount_ = mount;
-  return item;
+  if (item.exists() && S_ISDIR(item.entry_->mode)) {
+    if (auto none = holds_no_mount(item); !none) return Reach{Error{none.error()}};
+  }
+  return Reach{std::move(item)};
 }
+
+Result<HeldItem> reach_item(std::string_view path) { return std::move(reach_or_absent(path).item); }
 
 Result<Done> still_the_same(const HeldItem& item) {
   if (!item.exists()) return fail("the item does not exist");
@@ -177,6 +200,34 @@ Result<Done> still_the_same(const HeldItem& item) {
   if (!(EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry())) {
     return fail("the item changed since it was checked");
   }
+  return Done{};
+}
+
+Result<Done> holds_no_mount(const HeldItem& item) {
+  if (item.entry_fd() < 0) return Done{};
+  const std::uint64_t own = mount_id(item.entry_fd());
+  if (own != item.mount()) return fail("the item is in use as a mount point");
+  // Only a folder can hold another mount below it.
+  if (!S_ISDIR(item.entry()->mode)) return Done{};
+#if defined(__linux__)
+  UniqueFd table_fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+  if (!table_fd) return fail("the mount table cannot be read: " + os_error_text(errno));
+  std::string text;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(table_fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("the mount table cannot be read: " + os_error_text(errno));
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    // Far beyond any real table; what is cut off is read no further.
+    if (text.size() > (std::size_t{64} << 20)) break;
+  }
+  const bool by_path_only = (own >> 63) != 0;
+  if (auto point = mount_inside(parse_mountinfo(text), item.path(), own, by_path_only)) {
+    return fail("it holds the mounted file system at " + *point + "; unmount it first");
+  }
+#endif
   return Done{};
 }
 

@@ -40,6 +40,9 @@ class HeldItem {
   const std::optional<EntryId>& entry() const { return entry_; }
   bool exists() const { return entry_.has_value(); }
   bool is_link() const;
+  // The entry itself, held without opening it (O_PATH): what a removal measures is reached through
+  // it, and while it is held no other entry can take its inode number. -1 when there is none.
+  int entry_fd() const { return entry_fd_.get(); }
 
   // The folder, the topmost folder of the same mount above it (the Trash of another file system
   // lives there) and its path.
@@ -48,7 +51,7 @@ class HeldItem {
   std::uint64_t mount() const { return mount_; }
 
  private:
-  friend Result<HeldItem> reach_item(std::string_view path);
+  friend struct Reach reach_or_absent(std::string_view path);
   std::string path_;
   std::size_t name_at_ = 0;
   UniqueFd folder_;
@@ -56,18 +59,31 @@ class HeldItem {
   std::string top_path_;
   std::uint64_t mount_ = 0;
   std::optional<EntryId> entry_;
+  UniqueFd entry_fd_;
 };
 
 // Reaches the item: the path made absolute, trailing "/" and "." dropped, the parent resolved as
 // trash_target does, then every folder of that resolved parent opened from the root without
 // following a link (a folder swapped for a link meanwhile fails the reach). Fails for the root,
-// for a parent that cannot be reached, and for anything inside a Trash. An absent entry is not a
-// failure here: callers decide (see HeldItem::exists).
+// for a parent that cannot be reached, for anything inside a Trash, and for a folder that is or
+// holds a mount point. An absent entry is not a failure here: callers decide (see
+// HeldItem::exists).
 Result<HeldItem> reach_item(std::string_view path);
 
+// Whether reaching `path` failed only because it, or a folder on its way, does not exist: the one
+// failure a removal may take as "already gone".
+struct Reach {
+  Result<HeldItem> item;
+  bool absent = false;  // the entry or a folder above it does not exist
+};
+Reach reach_or_absent(std::string_view path);
+
 // Moves exactly the entry that was reached, from the folder that holds it, into the Trash of its
-// file system, if it is still the same entry. Blocks until it is there or refused. Measures
-// nothing; on failure the item stays where it was.
+// file system, if it is still the same entry and holds no mount. Blocks until it is there or
+// refused. Measures nothing; on failure the item stays where it was. Should another entry take
+// the name between the last check and the rename, what arrived goes back under that name ("the
+// item changed since it was checked"), or, when the name was taken yet again, stays in the Trash
+// with the record that can put it back.
 Result<Done> move_to_trash(const HeldItem& item);
 // The same for a path: reached, then moved.
 Result<Done> move_to_trash(std::string_view path);
@@ -88,6 +104,9 @@ std::string home_trash_folder();
 
 // For the halves: the entry in the held folder is still the one that was reached.
 Result<Done> still_the_same(const HeldItem& item);
+// For the halves: the reached folder holds no mount point of another file system (from the mount
+// table, never by walking into it), and is none itself.
+Result<Done> holds_no_mount(const HeldItem& item);
 // Which mount an open file lies on.
 std::uint64_t mount_id(int fd);
 

@@ -2,9 +2,16 @@
 // application context built on its own thread, and the event loop.
 #include "run/run.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "base/race_seam.hpp"
 
 #include "base/pools.hpp"
 #include "bridge/runtime.hpp"
@@ -16,6 +23,35 @@
 #include "shell/shell.hpp"
 
 namespace zelvo {
+
+#ifdef ZELVO_AUTOMATION
+namespace {
+
+// A test names one path and a folder holding two pipes: the first time a move of that path is
+// about to rename it, the application says so through "reached" and waits for a byte on "go", so
+// the test makes its change at exactly that moment instead of racing for it.
+void pause_before_rename_for_tests() {
+  const char* path = std::getenv("ZELVO_TEST_PAUSE_BEFORE_RENAME");
+  const char* pipes = std::getenv("ZELVO_TEST_PAUSE_PIPES");
+  if (!path || !*path || !pipes || !*pipes) return;
+  static const std::string at = path, folder = pipes;
+  static std::atomic<bool> done{false};
+  race_seam::hook = [](race_seam::At where, std::string_view what) {
+    if (where != race_seam::At::kBeforeRename || what != at || done.exchange(true)) return;
+    if (const int fd = ::open((folder + "/reached").c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
+      (void)!::write(fd, "r", 1);
+      ::close(fd);
+    }
+    if (const int fd = ::open((folder + "/go").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      char c;
+      (void)!::read(fd, &c, 1);
+      ::close(fd);
+    }
+  };
+}
+
+}  // namespace
+#endif
 
 void run() {
   // Before any pool makes its first thread: the cap leaves room for all of them at once.
@@ -31,6 +67,7 @@ void run() {
   // Owned for the whole run; the process ends with them.
   auto* state = new SharedState();
 #ifdef ZELVO_AUTOMATION
+  pause_before_rename_for_tests();
   // A test names a folder that stands for the file system's root where the application folders
   // and the system Library lie; the home folder stays the one home_dir finds.
   if (const char* root = std::getenv("ZELVO_TEST_APP_FOLDERS"); root && *root) {

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "disk/tree.hpp"
 #include "platform/trash.hpp"
 #include "plist_fixture.hpp"
+#include "support/seam_hook.hpp"
 #include "support/test_trash.hpp"
 
 namespace zelvo {
@@ -71,7 +74,10 @@ TEST(IsRemovable, TheRule) {
   }
   // Inside a root that the /System rule would catch, the /System rule wins.
   AppPlaces system_home = real_places("/System/Users/ann");
-  EXPECT_FALSE(is_removable("/System/Users/ann/Library/Caches/x", system_home));
+  for (const std::string path : {"/System/Users/ann/Library/Caches/x", "//System/Users/ann/Library/Caches/x",
+                                 "/./System/Users/ann/Library/Caches/x"}) {
+    EXPECT_FALSE(is_removable(path, system_home)) << path;
+  }
   // Without a home, only the system's roots are left.
   const AppPlaces no_home = real_places(std::nullopt);
   EXPECT_TRUE(is_removable("/Library/Caches/x", no_home));
@@ -360,6 +366,82 @@ TEST(Uninstall, NestedLookupsNeedThreePartsSoAnotherVendorIsNeverOffered) {
   EXPECT_TRUE(got.error().starts_with("Refusing to remove ")) << got.error();
   EXPECT_TRUE(exists(other));
   EXPECT_TRUE(exists(app));
+}
+
+// What another program does between the uninstall's checks and its moves, and what then moves.
+TEST(Uninstall, ChangesBetweenTheChecksAndTheMovesAreSaid) {
+  using At = testing::SeamHook::At;
+  const struct {
+    const char* what;
+    std::function<void(const Fixture&)> change;
+    std::function<std::string(const Fixture&, std::uint64_t)> answer;  // "" for success; given the bundle's and prefs' bytes
+    std::function<std::vector<std::string>(const Fixture&)> stay;
+  } cases[] = {
+      {"a look-alike put where a support folder was",
+       [](const Fixture& f) {
+         f.t.write("home/Documents/Caches/com.vendor.tool/thesis.txt", "years of work");
+         fs::rename(f.t / "home/Library/Caches", f.t / "home/Library/Caches.old");
+         fs::create_directory_symlink(f.t / "home/Documents/Caches", f.t / "home/Library/Caches");
+       },
+       [](const Fixture& f, std::uint64_t freed) {
+         return "Freed " + std::to_string(freed) + " bytes, but these could not be removed:\n" + f.cache +
+                ": Could not move to the Trash: the item changed since it was checked";
+       },
+       [](const Fixture& f) { return std::vector<std::string>{f.t / "home/Documents/Caches/com.vendor.tool/thesis.txt"}; }},
+      {"a folder on the way is no longer a folder",
+       [](const Fixture& f) {
+         fs::rename(f.t / "home/Library/Caches", f.t / "home/Library/Caches.old");
+         std::ofstream(f.t / "home/Library/Caches") << "a file now";
+       },
+       [](const Fixture& f, std::uint64_t freed) {
+         return "Freed " + std::to_string(freed) + " bytes, but these could not be removed:\n" + f.cache +
+                ": Could not move to the Trash: the folder that holds the item changed while it was reached";
+       },
+       [](const Fixture& f) { return std::vector<std::string>{f.t / "home/Library/Caches.old/com.vendor.tool"}; }},
+      {"the bundle vanished: its support files stay",
+       [](const Fixture& f) { fs::rename(f.app, f.t / "Applications/Tool.app.gone"); },
+       [](const Fixture& f, std::uint64_t) {
+         return "Freed 0 bytes, but these could not be removed:\n" + f.app +
+                ": Could not move to the Trash: the item does not exist";
+       },
+       [](const Fixture& f) { return std::vector<std::string>{f.cache, f.prefs}; }},
+      {"a support item vanished: skipped", [](const Fixture& f) { fs::remove_all(f.cache); },
+       [](const Fixture&, std::uint64_t) { return std::string(); },
+       [](const Fixture&) { return std::vector<std::string>{}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    const std::uint64_t freed = dir_totals(f.app).size + dir_totals(f.prefs).size;
+    testing::SeamHook hook([&](At at, std::string_view) {
+      if (at == At::kUninstallMoves) c.change(f);
+    });
+    auto got = uninstall_application(f.app, {f.cache, f.prefs}, f.places,
+                                     [](const HeldItem& item) { return move_to_trash(item); });
+    const std::string expected = c.answer(f, freed);
+    if (expected.empty()) {
+      EXPECT_TRUE(got) << got.error();
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), expected);
+    }
+    for (const auto& p : c.stay(f)) EXPECT_TRUE(exists(p)) << p;
+  }
+}
+
+TEST(Uninstall, TheOfferRuleComesFirstForADanglingLink) {
+  Fixture f;
+  // Not among what the detail offers: exact lookups count no dangling link.
+  fs::create_symlink(f.t / "nowhere", f.t / "home/Library/Caches/com.vendor.tool.old");
+  const std::string dangling = f.t / "home/Library/Caches/com.vendor.tool.old";
+  int moves = 0;
+  auto got = uninstall_application(f.app, {dangling}, f.places, [&](const HeldItem&) -> Result<Done> {
+    ++moves;
+    return Done{};
+  });
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Refusing to remove " + dangling + ": it is outside the application and library folders.");
+  EXPECT_EQ(moves, 0);
 }
 
 #endif

@@ -30,6 +30,57 @@ TEST(JoinPath, ExactlyOneSeparator) {
   EXPECT_EQ(join_path("/a", "b/c"), "/a/b/c");
 }
 
+// Every loop that climbs a path with enclosing_folder ends: each step is strictly shorter, and
+// the climb stops at the root or where no "/" is left.
+TEST(EnclosingFolder, EveryClimbEnds) {
+  const struct {
+    std::string path;
+    std::vector<std::string> climb;
+  } cases[] = {
+      {"", {}},
+      {"/", {}},
+      {"//", {}},
+      {"x", {}},
+      {"~", {}},
+      {"~/x", {"~"}},
+      {"~/.local/share/Trash", {"~/.local/share", "~/.local", "~"}},
+      {"rel/a/", {"rel"}},
+      {"/a", {"/"}},
+      {"/a/b//", {"/a", "/"}},
+      {"//a//b", {"//a", "/"}},
+      {"/a/./b", {"/a/.", "/a", "/"}},
+      {"/a/../b", {"/a/..", "/a", "/"}},
+      {"./x", {"."}},
+      {"..", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    std::optional<std::string> at = c.path;
+    // Bounded by the path's length, so a step that does not shrink fails here instead of hanging.
+    for (std::size_t steps = 0; steps <= c.path.size() + 1 && (at = enclosing_folder(*at)); ++steps) {
+      got.push_back(*at);
+    }
+    EXPECT_EQ(got, c.climb) << c.path;
+  }
+}
+
+TEST(XdgBaseFolder, ARelativeValueIsIgnored) {
+  const struct {
+    const char* value;
+    std::string expected;
+  } cases[] = {
+      {nullptr, "/home/ann/.local/share"},
+      {"", "/home/ann/.local/share"},
+      {"~/.local/share", "/home/ann/.local/share"},
+      {"data", "/home/ann/.local/share"},
+      {"./data", "/home/ann/.local/share"},
+      {"/srv/data", "/srv/data"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xdg_base_folder(c.value, "/home/ann", ".local/share"), c.expected) << (c.value ? c.value : "(unset)");
+  }
+}
+
 TEST(HomeFolder, EnvironmentFirstThenUserDatabase) {
   const passwd* pw = getpwuid(getuid());
   ASSERT_NE(pw, nullptr);

@@ -170,6 +170,8 @@ TEST(DeveloperJunk, NestedFindsAreListedOnceAsTheOutermost) {
   // Beside the Go module cache, not in it: "mod-tools" only starts with "mod".
   testing::sized_file(t.mkdir("home/go/pkg/mod/cache") + "/m.zip", kJunkUnit);
   project("go/pkg/mod-tools/app", 3);
+  // "modules" starts with "mod" too, and without a character between them.
+  project("go/pkg/modules/lib", 1);
 
   const auto listed = [](const JunkReport& r) {
     std::vector<std::string> paths;
@@ -180,7 +182,8 @@ TEST(DeveloperJunk, NestedFindsAreListedOnceAsTheOutermost) {
     return paths;
   };
   const std::vector<std::string> expected = {home + "/code/app/node_modules", home + "/go/pkg/mod",
-                                             home + "/go/pkg/mod-tools/app/node_modules"};
+                                             home + "/go/pkg/mod-tools/app/node_modules",
+                                             home + "/go/pkg/modules/lib/node_modules"};
   fs::create_directory_symlink(home, t / "linked-home");
   // The same root spelled through ".." and through a link finds the same folders again.
   for (const std::string& root : {std::string(), home + "/code/..", t / "linked-home"}) {
@@ -190,7 +193,7 @@ TEST(DeveloperJunk, NestedFindsAreListedOnceAsTheOutermost) {
     for (auto& p : got) p = fs::weakly_canonical(p).string();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected) << root;
-    EXPECT_EQ(r->total, (2 + 1 + 1 + 3) * kJunkUnit) << root;  // the pip cache once, inside the project
+    EXPECT_EQ(r->total, (2 + 1 + 1 + 3 + 1) * kJunkUnit) << root;  // the pip cache once, inside the project
   }
 }
 

@@ -12,6 +12,7 @@
 #include "disk/tree.hpp"
 #include "platform/trash.hpp"
 #include "support/answers.hpp"
+#include "support/private_mounts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
 
@@ -160,6 +161,31 @@ TEST(DeleteToTrash, ALinkToAFolderWrittenWithATrailingSlashIsTheLink) {
   EXPECT_TRUE(fs::is_symlink(testing::in_test_trash("link")));
   EXPECT_FALSE(exists(t / "link"));
   EXPECT_EQ(fs::file_size(content), 1u << 20);
+}
+
+TEST(DeleteToTrash, AFolderHoldingAnotherFileSystemIsRefusedBeforeItIsMeasured) {
+  testing::TempDir t;
+  const std::string docs = fs::canonical(t.mkdir("docs")).string();
+  t.write("docs/notes.txt", sized(5000));
+  t.mkdir("docs/usb");
+  auto got = testing::in_private_mounts([&]() -> std::string {
+    if (!testing::mount_tmpfs(docs + "/usb", "8m")) return "cannot mount";
+    { std::ofstream(docs + "/usb/data.bin") << sized(4 << 20); }
+    int moves = 0;
+    auto answer = delete_to_trash({docs}, [&](const HeldItem&) -> Result<Done> {
+      ++moves;
+      return Done{};
+    });
+    if (answer) return "answered " + std::to_string(*answer);
+    const std::string expected = "Failed to trash " + docs + ": Could not move to the Trash: it holds the mounted file "
+                                 "system at " + docs + "/usb; unmount it first";
+    if (answer.error() != expected) return "unexpected text: " + answer.error();
+    if (moves != 0) return "a move was asked for";
+    if (!exists(docs + "/usb/data.bin")) return "the other disk's file is gone";
+    return "";
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
 }
 
 class DeleteCommand : public testing::CommandTableTest {

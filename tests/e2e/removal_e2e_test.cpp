@@ -1,10 +1,12 @@
 // Removals through the page's bridge in the real application, where a user's machine or another
 // program would make them go wrong: a full disk, another file system, items already in the Trash,
-// names that are not valid text, nested developer finds, a folder swapped while a bundle is
-// measured, and a Library folder that leads elsewhere. What must hold in each: exactly what was
-// confirmed moves, or nothing does, and the answer says which.
+// names that are not valid text, nested developer finds, a folder swapped before a bundle moves,
+// an item replaced over and over while it is moved, and a Library folder that leads elsewhere.
+// What must hold in each: exactly what was confirmed moves, or nothing does, and the answer says
+// which.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "e2e/harness.hpp"
@@ -159,36 +165,50 @@ TEST(RemovalE2E, TheTrashThroughThePage) {
       << "into the Trash of the projects' own file system";
 }
 
-// Swaps the bundle's parent folder for a link to a look-alike among the user's documents the
-// moment the bundle is first opened, as a hostile program would while the bundle is measured.
-class Swapper {
+// The application, started with the pause below, stops right before it renames `item` and waits
+// until the test has made its change: the moment a hostile program would pick, without racing.
+class PauseBeforeRename {
  public:
-  Swapper(const std::string& bundle, const std::string& parent, const std::string& decoy_parent) {
-    fd_ = ::inotify_init1(IN_CLOEXEC);
-    ::inotify_add_watch(fd_, bundle.c_str(), IN_OPEN);
-    thread_ = std::thread([=, this] {
-      char buf[4096];
-      if (::read(fd_, buf, sizeof buf) <= 0) return;
-      present_ = exists(bundle);
-      fs::rename(parent, parent + ".old");
-      fs::create_directory_symlink(decoy_parent, parent);
-      swapped_ = true;
+  explicit PauseBeforeRename(const testing::TempDir& t) : folder_(t.mkdir("pause")) {
+    ::mkfifo((folder_ + "/reached").c_str(), 0600);
+    ::mkfifo((folder_ + "/go").c_str(), 0600);
+  }
+  std::map<std::string, std::optional<std::string>> env(const std::string& item) const {
+    return {{"ZELVO_TEST_PAUSE_BEFORE_RENAME", item}, {"ZELVO_TEST_PAUSE_PIPES", folder_}};
+  }
+  // Runs `change` once the application is waiting, then lets it go on; in the background, so the
+  // test can make the call that gets there.
+  void on_reach(std::function<void()> change) {
+    thread_ = std::thread([this, change = std::move(change)] {
+      const int in = ::open((folder_ + "/reached").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      pollfd p{in, POLLIN, 0};
+      char c;
+      if (in < 0 || ::poll(&p, 1, 120000) != 1 || ::read(in, &c, 1) != 1) {
+        if (in >= 0) ::close(in);
+        return;
+      }
+      ::close(in);
+      change();
+      reached_ = true;
+      const int out = ::open((folder_ + "/go").c_str(), O_WRONLY | O_CLOEXEC);
+      if (out >= 0) {
+        (void)!::write(out, "g", 1);
+        ::close(out);
+      }
     });
   }
-  ~Swapper() {
-    ::close(fd_);
+  bool reached() {
     if (thread_.joinable()) thread_.join();
+    return reached_;
   }
-  // Whether the swap came while the bundle was still in its folder.
-  bool swapped_in_time() {
+  ~PauseBeforeRename() {
     if (thread_.joinable()) thread_.join();
-    return swapped_ && present_;
   }
 
  private:
-  int fd_ = -1;
+  std::string folder_;
   std::thread thread_;
-  std::atomic<bool> swapped_{false}, present_{false};
+  std::atomic<bool> reached_{false};
 };
 
 TEST(RemovalE2E, UninstallThroughThePage) {
@@ -208,7 +228,9 @@ TEST(RemovalE2E, UninstallThroughThePage) {
   const std::string bad = home.mkdir("Applications/Bad\xFF.app");
   home.write("Applications/Bad\xFF.app/Contents/Info.plist", plist("com.vendor.bad", "Bad"));
 
-  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/removal-uninstall");
+  PauseBeforeRename pause(home);
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/removal-uninstall",
+                     pause.env(fs::canonical(home / "Applications/Vendor").string() + "/Tool.app"));
   WebDriver& wd = *session.wd;
   ASSERT_EQ(wait_in_page(wd, "return !!document.querySelector('aside.sidebar')"), true);
 
@@ -236,14 +258,16 @@ TEST(RemovalE2E, UninstallThroughThePage) {
             "Nothing was removed: " + bad_text + " is no longer there.");
   EXPECT_TRUE(exists(bad));
 
-  // The swap while the bundle is measured: the bundle that was checked goes, the look-alike stays.
-  const std::uint64_t freed = [&] {
-    Swapper swap(tool, home / "Applications/Vendor", home / "Documents/Vendor");
-    Json answer = value(wd, "uninstall_application",
-                        {{"appPath", tool}, {"relatedPaths", {home / "Library/Caches/com.vendor.tool"}}});
-    EXPECT_TRUE(swap.swapped_in_time()) << "the swap came too late to test anything";
-    return answer.is_number() ? answer.get<std::uint64_t>() : 0;
-  }();
+  // The bundle's folder swapped for a link to a look-alike after the bundle was checked and
+  // measured, right before it moves: the bundle that was checked goes, the look-alike stays.
+  pause.on_reach([&] {
+    fs::rename(home / "Applications/Vendor", home / "Applications/Vendor.old");
+    fs::create_directory_symlink(home / "Documents/Vendor", home / "Applications/Vendor");
+  });
+  Json answer = value(wd, "uninstall_application",
+                      {{"appPath", tool}, {"relatedPaths", {home / "Library/Caches/com.vendor.tool"}}});
+  ASSERT_TRUE(pause.reached()) << "the move never came to the bundle's rename";
+  const std::uint64_t freed = answer.is_number() ? answer.get<std::uint64_t>() : 0;
   EXPECT_GT(freed, 3000u * 512);
   EXPECT_EQ(read_all(decoy), "years of work");
   EXPECT_FALSE(exists(home / "Applications/Vendor.old/Tool.app"));
@@ -252,6 +276,97 @@ TEST(RemovalE2E, UninstallThroughThePage) {
   EXPECT_FALSE(exists(trash + "/files/Tool.app/thesis.txt"));
   EXPECT_FALSE(exists(cache));
   EXPECT_TRUE(exists(odd));
+}
+
+// Rounds of moves made by the page itself, each followed by a scan of the Trash's files folder, so
+// that what arrived with each answer is known without a driver round trip in between.
+constexpr const char* kMovesAndScans = R"JS(
+const [item, files, ms, done] = arguments;
+const call = (cmd, args) => window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd, args }))
+  .then((reply) => JSON.parse(reply));
+(async () => {
+  const out = [];
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    const moved = await call('delete_to_trash', { paths: [item] });
+    const scan = await call('scan_directory', { path: files });
+    out.push({ moved, count: scan.ok ? scan.value.tree.file_count : -1, size: scan.ok ? scan.value.tree.size : -1 });
+  }
+  done(out);
+})().catch((e) => done({ error: String(e) }));
+)JS";
+
+// Another program replaces the item over and over while the page moves it, for ten seconds: every
+// size answered is the size of the entry that arrived in the Trash, and every move that could not
+// be made says why.
+TEST(RemovalE2E, AnItemReplacedWhileItIsMovedIsAnsweredForWhatMoved) {
+  fs::create_directories(kOut);
+  testing::TempDir home;
+  const std::string folder = home.mkdir("d");
+  const std::string item = folder + "/x";
+  const std::string trash = home.mkdir(".local/share/Trash");
+  fs::create_directories(trash + "/files");
+  fs::create_directories(trash + "/info");
+  { std::ofstream(item) << std::string(4096, 'x'); }
+
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/removal-replaced");
+  WebDriver& wd = *session.wd;
+  ASSERT_EQ(wait_in_page(wd, "return !!document.querySelector('aside.sidebar')"), true);
+
+  std::atomic<bool> stop{false};
+  std::thread replacer([&] {
+    // Each replacement is whole (written aside, then renamed over the name) and of another size.
+    for (unsigned i = 0; !stop; ++i) {
+      const std::string aside = folder + "/.x.new";
+      { std::ofstream(aside, std::ios::binary) << std::string(4096 * (1 + i % 29), 'r'); }
+      fs::rename(aside, item);
+    }
+  });
+  const std::string lead = "Failed to trash " + item + ": Could not move to the Trash: ";
+  std::uint64_t count = 0, size = 0;
+  int moved = 0, refused = 0, wrong = 0;
+  std::string first_wrong;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < until) {
+    const Json round = wd.execute_async(kMovesAndScans, {item, trash + "/files", 2000});
+    ASSERT_TRUE(round.is_array()) << round;
+    for (const auto& r : round) {
+      const std::uint64_t now_count = r["count"].get<std::uint64_t>(), now_size = r["size"].get<std::uint64_t>();
+      const std::uint64_t arrived = now_count - count, arrived_size = now_size - size;
+      count = now_count;
+      size = now_size;
+      std::string why;
+      if (r["moved"]["ok"] == true) {
+        ++moved;
+        if (arrived != 1 || r["moved"]["value"] != arrived_size) {
+          why = "answered " + r["moved"]["value"].dump() + " with " + std::to_string(arrived) + " arrived of " +
+                std::to_string(arrived_size) + " bytes";
+        }
+      } else {
+        ++refused;
+        const std::string text = r["moved"]["error"];
+        // A replaced entry that could not go back under its name stays in the Trash.
+        if ((text != lead + "the item changed since it was checked" && text != lead + "the item does not exist") ||
+            arrived > 1) {
+          why = "refused with " + text + " and " + std::to_string(arrived) + " arrived";
+        }
+      }
+      if (!why.empty() && wrong++ == 0) first_wrong = why;
+    }
+  }
+  stop = true;
+  replacer.join();
+  // Every entry in the Trash has the record that can put it back.
+  std::size_t entries = 0, records = 0;
+  for (const auto& e : fs::directory_iterator(trash + "/files")) {
+    ++entries;
+    records += exists(trash + "/info/" + e.path().filename().string() + ".trashinfo");
+  }
+  std::cout << moved << " moves answered, " << refused << " refused, " << wrong << " wrong, " << entries
+            << " entries in the Trash\n";
+  EXPECT_EQ(wrong, 0) << first_wrong;
+  EXPECT_EQ(records, entries);
+  EXPECT_GT(moved, 0);
 }
 
 }  // namespace

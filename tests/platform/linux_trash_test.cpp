@@ -15,6 +15,7 @@
 #include "platform/trash.hpp"
 #include "platform/trash_info.hpp"
 #include "support/private_mounts.hpp"
+#include "support/seam_hook.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
 
@@ -317,6 +318,10 @@ TEST(LinuxTrash, NamesTheTrashAlreadyHoldsAreNeverReplaced) {
   ASSERT_TRUE(move_to_trash(t.write(odd, "odd")));
 
   EXPECT_EQ(read_all(testing::in_test_trash("same.txt")), "first");
+  // The second item's try at the taken name neither replaced the first one's record nor left one
+  // of its own beside the leftover.
+  EXPECT_EQ(testing::trashed_from("same.txt"), real(t / "a") + "/same.txt");
+  EXPECT_FALSE(fs::exists(testing::test_trash_folder() + "/info/same.txt.2.trashinfo"));
   EXPECT_EQ(read_all(testing::in_test_trash("same.txt.2")), "leftover");
   EXPECT_EQ(read_all(testing::in_test_trash("same.txt.3")), "second");
   EXPECT_EQ(testing::trashed_from("same.txt.3"), real(t / "b") + "/same.txt");
@@ -328,6 +333,175 @@ TEST(LinuxTrash, NamesTheTrashAlreadyHoldsAreNeverReplaced) {
   struct stat st {};
   ASSERT_EQ(::stat((testing::test_trash_folder() + "/info/" + odd + ".trashinfo").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(LinuxTrash, AnEntrySwappedInBeforeTheRenameGoesBackAndTheMoveFails) {
+  using At = testing::SeamHook::At;
+  const struct {
+    const char* what;
+    bool name_taken_again;  // another entry takes the name while the swapped one is in the Trash
+  } cases[] = {{"its old name is free", false}, {"its old name was taken again", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir t;
+    const std::string name = std::string("swapped-") + (c.name_taken_again ? "taken" : "free") + ".txt";
+    const std::string item = t.write(name, "mine");
+    auto held = reach_item(item);
+    ASSERT_TRUE(held) << held.error();
+    testing::SeamHook hook([&](At at, std::string_view) {
+      if (at == At::kBeforeRename) {
+        fs::rename(item, t / "mine.aside");
+        std::ofstream(item) << "another";
+      } else if (at == At::kAfterRename && c.name_taken_again) {
+        std::ofstream(item) << "third";
+      }
+    });
+    auto moved = move_to_trash(*held);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), "Could not move to the Trash: the item changed since it was checked");
+    EXPECT_EQ(read_all(t / "mine.aside"), "mine");
+    if (c.name_taken_again) {
+      // No way back: the entry stays in the Trash with the record that can put it back.
+      EXPECT_EQ(read_all(item), "third");
+      EXPECT_EQ(read_all(testing::in_test_trash(name)), "another");
+      EXPECT_EQ(testing::trashed_from(name), real(t.path()) + "/" + name);
+    } else {
+      EXPECT_EQ(read_all(item), "another");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(testing::in_test_trash(name))));
+      EXPECT_FALSE(fs::exists(testing::test_trash_folder() + "/info/" + name + ".trashinfo"));
+    }
+  }
+}
+
+TEST(LinuxTrash, AFolderSwappedForALinkWhileItIsReachedFailsTheReach) {
+  using At = testing::SeamHook::At;
+  testing::TempDir t;
+  t.write("Apps/Tool.app/Contents/binary", "tool");
+  const std::string decoy = t.write("Documents/Apps/Tool.app/thesis.txt", "years of work");
+  const std::string apps = real(t.path()) + "/Apps";
+  testing::SeamHook hook([&](At at, std::string_view so_far) {
+    if (at != At::kReachFolder || so_far != apps) return;
+    fs::rename(t / "Apps", t / "Apps.moved");
+    fs::create_directory_symlink(t / "Documents/Apps", t / "Apps");
+  });
+  auto moved = move_to_trash(t / "Apps/Tool.app");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), "Could not move to the Trash: the folder that holds the item changed while it was reached");
+  EXPECT_EQ(read_all(decoy), "years of work");
+  EXPECT_TRUE(fs::exists(t / "Apps.moved/Tool.app/Contents/binary"));
+}
+
+TEST(LinuxTrash, AFolderThatHoldsAMountIsRefusedBeforeAnythingMoves) {
+  testing::TempDir t;
+  const std::string base = real(t.path());
+  t.write("docs/notes.txt", "notes");
+  t.mkdir("docs/usb");
+  t.mkdir("docs/deeper/disk");
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (!testing::mount_tmpfs(base + "/docs/usb", "8m") || !testing::mount_tmpfs(base + "/docs/deeper/disk", "1m")) {
+      return std::string("cannot mount");
+    }
+    { std::ofstream(base + "/docs/usb/data.bin") << std::string(1 << 20, 'u'); }
+    const struct {
+      std::string item;
+      std::string text;
+    } cases[] = {
+        {base + "/docs", "it holds the mounted file system at " + base + "/docs/usb; unmount it first"},
+        {base + "/docs/deeper", "it holds the mounted file system at " + base + "/docs/deeper/disk; unmount it first"},
+        {base + "/docs/usb", "the item is in use as a mount point"},
+    };
+    for (const auto& c : cases) {
+      auto moved = move_to_trash(c.item);
+      f.expect(!moved, c.item + ": moved");
+      if (!moved) f.expect(moved.error() == "Could not move to the Trash: " + c.text, "unexpected text: " + moved.error());
+      f.expect(fs::exists(c.item), c.item + ": not in its place");
+    }
+    f.expect(fs::file_size(base + "/docs/usb/data.bin") == 1u << 20, "the other disk's file changed");
+    f.expect(!fs::exists(testing::in_test_trash("docs")), "something arrived in the Trash");
+    // A folder beside the mount, holding none, still moves.
+    auto notes = move_to_trash(base + "/docs/notes.txt");
+    f.expect(notes.ok(), "a file beside the mount was refused");
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+TEST(LinuxTrash, TrashFoldersThatCannotBeUsedAreNamed) {
+  testing::TempDir t;
+  const std::string volume = t.mkdir("volume");
+  const std::string uid = std::to_string(::getuid());
+  const std::string own = volume + "/.Trash-" + uid;
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    std::string text;  // after the lead-in
+    bool needs_root;
+  } cases[] = {
+      {".Trash-<uid> is a link",
+       [&] {
+         fs::create_directory(volume + "/elsewhere");
+         fs::create_directory_symlink(volume + "/elsewhere", own);
+       },
+       "no Trash folder can be made on the file system that holds the item (" + own + "): it is a symbolic link",
+       false},
+      {"files/ is a link",
+       [&] {
+         fs::create_directories(volume + "/elsewhere");
+         fs::create_directory(own);
+         fs::create_directory_symlink(volume + "/elsewhere", own + "/files");
+       },
+       "the Trash folder " + own + " cannot be used: " + own + "/files: it is a symbolic link", false},
+      {"info/ is a link",
+       [&] {
+         fs::create_directories(volume + "/elsewhere");
+         fs::create_directories(own + "/files");
+         fs::create_directory_symlink(volume + "/elsewhere", own + "/info");
+       },
+       "the Trash folder " + own + " cannot be used: " + own + "/info: it is a symbolic link", false},
+      {"the shared one refused and the own one failing: both",
+       [&] {
+         fs::create_directories(volume + "/elsewhere");
+         fs::create_directory(volume + "/.Trash");
+         fs::permissions(volume + "/.Trash", fs::perms::all | fs::perms::sticky_bit);
+         fs::create_directory_symlink(volume + "/elsewhere", volume + "/.Trash/" + uid);
+         fs::create_directory_symlink(volume + "/elsewhere", own);
+       },
+       "no Trash folder can be made on the file system that holds the item (" + own +
+           "): it is a symbolic link; the shared Trash was refused too: " + volume + "/.Trash/" + uid +
+           ": it is a symbolic link",
+       false},
+      {"another user's folder",
+       [&] {
+         fs::create_directory(own);
+         (void)::chown(own.c_str(), ::getuid() + 4242, ::getgid());
+       },
+       "no Trash folder can be made on the file system that holds the item (" + own + "): it belongs to another user",
+       true},
+  };
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    for (const auto& c : cases) {
+      if (c.needs_root && ::geteuid() != 0) continue;
+      if (!testing::mount_tmpfs(volume, "1m")) return std::string("cannot mount the volume");
+      c.prepare();
+      const std::string item = volume + "/clip.mov";
+      { std::ofstream(item) << "frames"; }
+      auto moved = move_to_trash(item);
+      f.expect(!moved, std::string(c.what) + ": moved");
+      if (!moved) {
+        f.expect(moved.error() == "Could not move to the Trash: " + c.text, std::string(c.what) + ": " + moved.error());
+      }
+      f.expect(fs::exists(item), std::string(c.what) + ": not in its place");
+      f.expect(!fs::exists(volume + "/elsewhere/clip.mov") && !fs::exists(own + "/files/clip.mov"),
+               std::string(c.what) + ": moved into a folder it must not use");
+      ::umount(volume.c_str());
+    }
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
+#include "base/race_seam.hpp"
 #include "platform/trash.hpp"
 #include "platform/trash_info.hpp"
 
@@ -32,19 +33,22 @@ struct TrashFolders {
   std::string record_base;  // "" for absolute paths, else the mount's top folder they are relative to
 };
 
-// The home Trash: <data folder>/Trash. GLib reads the data folder once per process.
-std::string home_trash_path() { return join_path(g_get_user_data_dir(), "Trash"); }
+// The home Trash: <data folder>/Trash. GLib reads the data folder once per process; a relative
+// one (a "~" no shell expanded) is no base folder at all and the default takes its place.
+std::string home_trash_path() {
+  return join_path(xdg_base_folder(g_get_user_data_dir(), g_get_home_dir(), ".local/share"), "Trash");
+}
 
 // The mount of the home Trash, or of the nearest folder above it that exists yet.
 std::optional<std::uint64_t> home_trash_mount() {
-  std::string at = home_trash_path();
-  for (;;) {
-    UniqueFd fd(::open(at.c_str(), O_PATH | O_CLOEXEC));
+  const std::string path = home_trash_path();
+  if (!path.starts_with('/')) return std::nullopt;
+  for (std::optional<std::string> at = path; at; at = enclosing_folder(*at)) {
+    UniqueFd fd(::open(at->c_str(), O_PATH | O_CLOEXEC));
     if (fd) return mount_id(fd.get());
-    if (errno != ENOENT || at == "/" || at.empty()) return std::nullopt;
-    const std::size_t cut = at.find_last_of('/');
-    at = cut == 0 ? "/" : at.substr(0, cut);
+    if (errno != ENOENT) return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // A folder of ours inside `parent`: made when missing (only the owner may enter it), never a link.
@@ -54,23 +58,34 @@ Result<UniqueFd> own_folder(int parent, const char* name) {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
     fd.reset(::openat(parent, name, kOpenFolder));
   }
-  if (!fd) return Error{os_error_text(errno)};
+  if (!fd) {
+    const int err = errno;
+    // Refused for being a link, which the system's own text ("Not a directory") would not say.
+    struct stat st;
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      return Error{"it is a symbolic link"};
+    }
+    return Error{os_error_text(err)};
+  }
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return Error{os_error_text(errno)};
   if (st.st_uid != ::getuid()) return Error{"it belongs to another user"};
   return fd;
 }
 
-Result<TrashFolders> trash_in(int trash, std::string record_base) {
+// files/ and info/ of the Trash folder `trash`, shown as `shown` in failures.
+Result<TrashFolders> trash_in(int trash, const std::string& shown, std::string record_base) {
   auto files = own_folder(trash, "files");
-  if (!files) return Error{files.error()};
+  if (!files) return Error{join_path(shown, "files") + ": " + files.error()};
   auto info = own_folder(trash, "info");
-  if (!info) return Error{info.error()};
+  if (!info) return Error{join_path(shown, "info") + ": " + info.error()};
   return TrashFolders{std::move(*files), std::move(*info), std::move(record_base)};
 }
 
 Result<TrashFolders> home_trash() {
   const std::string path = home_trash_path();
+  // Made relative to the current folder it would land anywhere (as root, at "/").
+  if (!path.starts_with('/')) return Error{"the home Trash has no absolute place (" + path + ")"};
   UniqueFd trash(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!trash && errno == ENOENT) {
     // The data folder and the Trash are made as a file manager would, folder by folder.
@@ -82,30 +97,50 @@ Result<TrashFolders> home_trash() {
     trash.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
   if (!trash) return Error{"the Trash folder " + path + " cannot be opened: " + os_error_text(errno)};
-  auto folders = trash_in(trash.get(), "");
+  auto folders = trash_in(trash.get(), path, "");
   if (!folders) return Error{"the Trash folder " + path + " cannot be used: " + folders.error()};
   return folders;
 }
 
 // The Trash of the mount an item lies on: a shared, sticky ".Trash" holding one folder per user,
-// else ".Trash-<uid>", both in the mount's top folder.
+// else ".Trash-<uid>", both in the mount's top folder. When neither can be used, both reasons.
 Result<TrashFolders> mount_trash(const HeldItem& item) {
   const std::string uid = std::to_string(::getuid());
+  const std::string shared_path = join_path(item.top_path(), ".Trash");
+  std::string shared_why;
   UniqueFd shared(::openat(item.top_folder(), ".Trash", kOpenFolder));
   struct stat st;
   if (shared && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX)) {
-    if (auto mine = own_folder(shared.get(), uid.c_str())) {
-      if (auto folders = trash_in(mine->get(), item.top_path())) return folders;
+    const std::string mine_path = join_path(shared_path, uid);
+    auto mine = own_folder(shared.get(), uid.c_str());
+    if (mine) {
+      auto folders = trash_in(mine->get(), mine_path, item.top_path());
+      if (folders) return folders;
+      shared_why = folders.error();
+    } else {
+      shared_why = mine_path + ": " + mine.error();
     }
+  } else if (shared) {
+    shared_why = shared_path + " is not sticky";
+  } else if (errno != ENOENT) {
+    const int err = errno;
+    shared_why = ::fstatat(item.top_folder(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                     ? shared_path + " is a symbolic link"
+                     : shared_path + ": " + os_error_text(err);
   }
+  const auto with_shared = [&](std::string text) {
+    if (!shared_why.empty()) text += "; the shared Trash was refused too: " + shared_why;
+    return Error{std::move(text)};
+  };
   const std::string name = ".Trash-" + uid;
+  const std::string own_path = join_path(item.top_path(), name);
   auto mine = own_folder(item.top_folder(), name.c_str());
   if (!mine) {
-    return Error{"no Trash folder can be made on the file system that holds the item (" +
-                 join_path(item.top_path(), name) + "): " + mine.error()};
+    return with_shared("no Trash folder can be made on the file system that holds the item (" + own_path +
+                       "): " + mine.error());
   }
-  auto folders = trash_in(mine->get(), item.top_path());
-  if (!folders) return Error{"the Trash folder " + join_path(item.top_path(), name) + " cannot be used: " + folders.error()};
+  auto folders = trash_in(mine->get(), own_path, item.top_path());
+  if (!folders) return with_shared("the Trash folder " + own_path + " cannot be used: " + folders.error());
   return folders;
 }
 
@@ -163,6 +198,28 @@ std::string rename_failure(int err) {
 
 enum class Outcome { kMoved, kCrossesMounts, kFailed };
 
+int rename_no_replace(int from, const char* from_name, int to, const char* to_name) {
+  return ::renameat2(from, from_name, to, to_name, RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+// The entry `entry` of files/ arrived in place of the reached item, which is not what was checked:
+// it goes back under its old name if that is free, its record with it; otherwise it stays, with
+// the record that tells where it came from, so it can be put back from the Trash.
+void put_back(const HeldItem& item, const TrashFolders& trash, const std::string& entry,
+              const std::string& record_name) {
+  const std::string name(item.name());
+  if (rename_no_replace(trash.files.get(), entry.c_str(), item.folder(), name.c_str()) == 0) {
+    ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+  }
+}
+
+bool arrived_as_reached(const HeldItem& item, const TrashFolders& trash, const std::string& entry) {
+  struct stat st;
+  return ::fstatat(trash.files.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry() &&
+         (st.st_mode & S_IFMT) == (item.entry()->mode & S_IFMT);
+}
+
 Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& why) {
   const std::string name(item.name());
   const std::string record = trash_info_record(recorded_path(item, trash.record_base), std::time(nullptr));
@@ -176,23 +233,39 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& 
             os_error_text(err);
       return Outcome::kFailed;
     }
+    // The record took its time: what moves must still be what was checked, and hold no mount.
+    auto same = still_the_same(item);
+    if (same) same = holds_no_mount(item);
+    if (!same) {
+      ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+      why = same.error().substr(kTrashLeadIn.size());
+      return Outcome::kFailed;
+    }
+    race_seam::reached(race_seam::At::kBeforeRename, item.path());
     // Never over an entry the Trash already holds: a leftover without its record stays.
-    int err = 0;
-    if (::renameat2(item.folder(), name.c_str(), trash.files.get(), entry.c_str(), RENAME_NOREPLACE) != 0) {
-      err = errno;
-      if (err == EINVAL) {
-        // File systems without the no-replace rename; EINVAL again means a folder into itself.
-        struct stat st;
-        if (::fstatat(trash.files.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-          err = EEXIST;
-        } else if (::renameat(item.folder(), name.c_str(), trash.files.get(), entry.c_str()) == 0) {
-          err = 0;
-        } else {
-          err = errno;
-        }
+    int err = rename_no_replace(item.folder(), name.c_str(), trash.files.get(), entry.c_str());
+    bool plain_rename = false;
+    if (err == EINVAL) {
+      // File systems without the no-replace rename; EINVAL again means a folder into itself.
+      struct stat st;
+      if (::fstatat(trash.files.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        err = EEXIST;
+      } else if (::renameat(item.folder(), name.c_str(), trash.files.get(), entry.c_str()) == 0) {
+        err = 0;
+        plain_rename = true;
+      } else {
+        err = errno;
       }
     }
-    if (err == 0) return Outcome::kMoved;
+    if (err == 0) {
+      race_seam::reached(race_seam::At::kAfterRename, item.path());
+      // Between the last check and the rename another entry may have taken the name.
+      if (arrived_as_reached(item, trash, entry)) return Outcome::kMoved;
+      // Without the no-replace rename there is no safe way back: it stays, restorable.
+      if (!plain_rename) put_back(item, trash, entry, record_name);
+      why = "the item changed since it was checked";
+      return Outcome::kFailed;
+    }
     ::unlinkat(trash.info.get(), record_name.c_str(), 0);
     if (err == EEXIST || err == ENOTEMPTY) continue;
     why = rename_failure(err);
@@ -205,7 +278,9 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& 
 }  // namespace
 
 std::string home_trash_folder() {
-  auto resolved = canonical_path(home_trash_path());
+  const std::string path = home_trash_path();
+  if (!path.starts_with('/')) return std::string();
+  auto resolved = canonical_path(path);
   return resolved ? *resolved : std::string();
 }
 
