@@ -114,33 +114,23 @@ TEST(LinuxTrash, WhenNoTrashFolderCanBeMadeTheItemStays) {
   EXPECT_EQ(read_all(item), "precious");
 }
 
-// An item on another file system than the home Trash: GIO either moves it into that volume's own
-// trash folder or refuses. Either way it still exists.
+// An item on another file system than the home Trash (a small one of the test's own) goes into
+// that file system's own Trash folder, or is refused; either way it still exists.
 TEST(LinuxTrash, AnItemOnAnotherFileSystemIsMovedOrKept) {
-  struct stat shm {}, trash_fs {};
-  const std::string home_data = fs::path(testing::test_trash_folder()).parent_path();
-  if (::stat("/dev/shm", &shm) != 0 || ::stat(home_data.c_str(), &trash_fs) != 0 ||
-      shm.st_dev == trash_fs.st_dev || ::access("/dev/shm", W_OK) != 0) {
-    GTEST_SKIP() << "no writable second file system";
-  }
-  const std::string name = "zelvo-trash-test-" + std::to_string(::getpid());
-  const std::string item = "/dev/shm/" + name;
-  { std::ofstream(item) << "elsewhere"; }
-  const std::string volume_trash = "/dev/shm/.Trash-" + std::to_string(::getuid()) + "/files/" + name;
-
-  auto moved = move_to_trash(item);
-  const bool kept = fs::exists(item);
-  const bool in_volume_trash = fs::exists(volume_trash);
-  fs::remove(item);
-  fs::remove(volume_trash);
-  fs::remove("/dev/shm/.Trash-" + std::to_string(::getuid()) + "/info/" + name + ".trashinfo");
-
-  if (moved) {
-    EXPECT_TRUE(in_volume_trash);
-  } else {
-    EXPECT_TRUE(moved.error().starts_with("Could not move to the Trash: ")) << moved.error();
-    EXPECT_TRUE(kept);
-  }
+  testing::TempDir t;
+  const std::string volume = t.mkdir("volume");
+  auto got = testing::in_private_mounts([&]() -> std::string {
+    if (!testing::mount_tmpfs(volume, "64k")) return "no tmpfs";
+    const std::string item = volume + "/elsewhere.txt";
+    { std::ofstream(item) << "elsewhere"; }
+    const std::string volume_trash = volume + "/.Trash-" + std::to_string(::getuid()) + "/files/elsewhere.txt";
+    auto moved = move_to_trash(item);
+    if (moved) return fs::exists(volume_trash) ? "" : "moved, but not into the volume's own Trash";
+    if (!moved.error().starts_with("Could not move to the Trash: ")) return "refused with: " + moved.error();
+    return fs::exists(item) ? "" : "refused, and the item is gone";
+  });
+  if (!got) GTEST_SKIP() << "no mounts of the test's own here";
+  EXPECT_EQ(*got, "");
 }
 
 // What a child process found wrong; gtest's own checks do not reach the parent from there.
