@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -313,21 +315,39 @@ TEST(RemovalE2E, AnItemReplacedWhileItIsMovedIsAnsweredForWhatMoved) {
   WebDriver& wd = *session.wd;
   ASSERT_EQ(wait_in_page(wd, "return !!document.querySelector('aside.sidebar')"), true);
 
-  std::atomic<bool> stop{false};
+  // Each replacement is whole (written aside, then renamed over the name) and of another size.
+  const auto replace = [&](unsigned i) {
+    const std::string aside = folder + "/.x.new";
+    { std::ofstream(aside, std::ios::binary) << std::string(4096 * (1 + i % 29), 'r'); }
+    fs::rename(aside, item);
+  };
+  std::mutex turn;
+  std::condition_variable turned;
+  bool racing = true, stop = false;
   std::thread replacer([&] {
-    // Each replacement is whole (written aside, then renamed over the name) and of another size.
-    for (unsigned i = 0; !stop; ++i) {
-      const std::string aside = folder + "/.x.new";
-      { std::ofstream(aside, std::ios::binary) << std::string(4096 * (1 + i % 29), 'r'); }
-      fs::rename(aside, item);
+    for (unsigned i = 0;; ++i) {
+      std::unique_lock lock(turn);
+      turned.wait(lock, [&] { return stop || racing; });
+      if (stop) break;
+      replace(i);
     }
   });
   const std::string lead = "Failed to trash " + item + ": Could not move to the Trash: ";
   std::uint64_t count = 0, size = 0;
   int moved = 0, refused = 0, wrong = 0;
   std::string first_wrong;
+  // Ten seconds of racing; on a machine so busy that the replacer won every time, rounds without it
+  // follow until a move has been answered, so the answers of both kinds are checked.
   const auto until = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < until) {
+  const auto deadline = until + 110s;
+  for (unsigned k = 0;; ++k) {
+    const auto now = std::chrono::steady_clock::now();
+    if ((now >= until && moved > 0) || now >= deadline) break;
+    if (now >= until) {
+      std::lock_guard lock(turn);
+      racing = false;
+      if (!exists(item)) replace(k);
+    }
     const Json round = wd.execute_async(kMovesAndScans, {item, trash + "/files", 2000});
     ASSERT_TRUE(round.is_array()) << round;
     for (const auto& r : round) {
@@ -354,7 +374,11 @@ TEST(RemovalE2E, AnItemReplacedWhileItIsMovedIsAnsweredForWhatMoved) {
       if (!why.empty() && wrong++ == 0) first_wrong = why;
     }
   }
-  stop = true;
+  {
+    std::lock_guard lock(turn);
+    stop = true;
+  }
+  turned.notify_all();
   replacer.join();
   // Every entry in the Trash has the record that can put it back.
   std::size_t entries = 0, records = 0;
