@@ -12,7 +12,6 @@
 #include "disk/walk_budget.hpp"
 #include "disk/walk_plan.hpp"
 #include "platform/listing.hpp"
-#include "platform/skip_list.hpp"
 
 namespace zelvo {
 namespace {
@@ -157,20 +156,6 @@ std::string node_name(std::string_view path, const std::string& path_text) {
 }
 
 }  // namespace
-
-bool should_skip(std::string_view path) { return skip_lists::listed(path, walk_skip_list()); }
-
-std::string_view failure_text(WalkFailure failure) {
-  switch (failure) {
-    case WalkFailure::kNone:
-      return "";
-    case WalkFailure::kDescriptors:
-      return "too many open files";
-    case WalkFailure::kSystemDescriptors:
-      return "too many open files in the system";
-  }
-  return "";
-}
 
 std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   if (should_skip(path) || path.find('\0') != std::string_view::npos) return std::nullopt;
