@@ -126,6 +126,9 @@ Reach reach_or_absent(std::string_view path) {
   int resolve_err = 0;
   auto target = resolve_target(path, resolve_err);
   if (!target) return Reach{Error{target.error()}, resolve_err == ENOENT};
+  // Refused on the resolved text, before any Trash is opened: opening one makes its folders when
+  // they are missing, so a refused item would leave a Trash made for nothing; and an item moved
+  // again from inside a Trash would get a second record there, or a Trash be moved into itself.
   if (in_a_trash(*target, home_trash_folder())) return Reach{fail("it is already in the Trash")};
 
   HeldItem item;
