@@ -15,8 +15,7 @@
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
 #include "base/text.hpp"
-#include "disk/tree.hpp"
-#include "platform/trash.hpp"
+#include "disk/trash.hpp"
 
 namespace zelvo {
 namespace {
@@ -119,31 +118,6 @@ Result<Target> check_support(const std::string& given, const RemovalRules& rules
   return Target{&given, false, item->path(), *item->entry()};
 }
 
-// Moves one checked target, adding what it freed. A target inside a folder moved before it, or
-// listed twice, no longer exists; one whose place now holds another entry is not the one that
-// was checked. Any other failure of the reach is said. `skipped` is set for a support item gone.
-Result<Done> move_target(const Target& t, bool is_bundle, const MoveOne& move, std::uint64_t& freed, bool& skipped) {
-  skipped = false;
-  Reach again = reach_or_absent(*t.given);
-  const bool gone = again.item ? !again.item->exists() : again.absent;
-  if (gone && !is_bundle) {
-    skipped = true;
-    return Done{};
-  }
-  if (gone) return trash_failure("the item does not exist");
-  if (!again.item) return Error{again.item.error()};
-  if (again.item->path() != t.reached || !(*again.item->entry() == t.entry)) {
-    return trash_failure("the item changed since it was checked");
-  }
-  const DirTotals measured = dir_totals_held(again.item->entry_fd(), again.item->path());
-  if (measured.failure != WalkFailure::kNone) {
-    return trash_failure("the item could not be measured: " + std::string(failure_text(measured.failure)));
-  }
-  auto moved = move(*again.item);
-  if (moved) freed += measured.size;
-  return moved;
-}
-
 // The bundle first, then the support items, each reached again for its move.
 Result<std::uint64_t> move_targets(const std::vector<Target>& targets, const MoveOne& move) {
   std::uint64_t freed = 0;
@@ -151,10 +125,19 @@ Result<std::uint64_t> move_targets(const std::vector<Target>& targets, const Mov
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
     if (t.skip) continue;
-    bool skipped = false;
-    auto moved = move_target(t, i == 0, move, freed, skipped);
-    if (moved || skipped) continue;
-    failures.push_back(*t.given + ": " + moved.error());
+    // Reached again for the move: a target inside a folder moved before it, or listed twice, no
+    // longer exists; one whose place now holds another entry is not the one that was checked.
+    const CheckedItem checked{t.reached, t.entry};
+    const MoveStep step = reach_measure_move(*t.given, move, &checked);
+    if (step.outcome == MoveStep::Outcome::moved) {
+      freed += step.size;
+      continue;
+    }
+    if (step.outcome == MoveStep::Outcome::vanished && i > 0) continue;
+    const std::string why = step.outcome == MoveStep::Outcome::vanished
+                                ? trash_failure("the item does not exist").text
+                                : step.why;
+    failures.push_back(*t.given + ": " + why);
     // Support files of an application that stays installed are left where they are.
     if (i == 0) break;
   }
