@@ -23,6 +23,63 @@ struct PlistFree {
   void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
 };
 
+bool convert(plist_t node, PlistValue& out, int depth);
+
+// An array's items, each converted below `depth`.
+bool convert_array(plist_t node, PlistValue& out, int depth) {
+  out.kind = Kind::array;
+  const std::uint32_t n = plist_array_get_size(node);
+  out.items.resize(n);
+  // Walked, not indexed: libplist finds an item of a binary list's array by counting to it.
+  plist_array_iter it = nullptr;
+  plist_array_new_iter(node, &it);
+  if (!it) return n == 0;
+  bool ok = true;
+  for (std::uint32_t k = 0; ok && k < n; ++k) {
+    plist_t item = nullptr;
+    plist_array_next_item(node, it, &item);
+    ok = item && convert(item, out.items[k], depth + 1);
+  }
+  std::free(it);
+  return ok;
+}
+
+// A dictionary's members, each converted below `depth`; a repeated key keeps its first value.
+bool convert_dict(plist_t node, PlistValue& out, int depth) {
+  out.kind = Kind::dict;
+  plist_dict_iter it = nullptr;
+  plist_dict_new_iter(node, &it);
+  if (!it) return true;
+  bool ok = true;
+  // libplist keeps every member of a binary dictionary. The keys seen are views of the members'
+  // own keys, which stay in place: the members never outgrow what is reserved here.
+  const std::uint32_t n = plist_dict_get_size(node);
+  out.members.reserve(n);
+  std::unordered_set<std::string_view> keys;
+  keys.reserve(n);
+  while (out.members.size() < n) {
+    char* key = nullptr;
+    plist_t value = nullptr;
+    plist_dict_next_item(node, it, &key, &value);
+    if (!value || !key) {
+      ok = !value;
+      std::free(key);
+      break;
+    }
+    if (keys.contains(key)) {
+      std::free(key);
+      continue;
+    }
+    PlistMember& m = out.members.emplace_back(PlistMember{key, {}});
+    std::free(key);
+    keys.insert(m.key);
+    ok = convert(value, m.value, depth + 1);
+    if (!ok) break;
+  }
+  std::free(it);
+  return ok;
+}
+
 bool convert(plist_t node, PlistValue& out, int depth) {
   if (depth > kPlistMaxDepth) return false;
   switch (plist_get_node_type(node)) {
@@ -66,57 +123,10 @@ bool convert(plist_t node, PlistValue& out, int depth) {
       if (bytes) out.bytes.assign(bytes, length);
       return true;
     }
-    case PLIST_ARRAY: {
-      out.kind = Kind::array;
-      const std::uint32_t n = plist_array_get_size(node);
-      out.items.resize(n);
-      // Walked, not indexed: libplist finds an item of a binary list's array by counting to it.
-      plist_array_iter it = nullptr;
-      plist_array_new_iter(node, &it);
-      if (!it) return n == 0;
-      bool ok = true;
-      for (std::uint32_t k = 0; ok && k < n; ++k) {
-        plist_t item = nullptr;
-        plist_array_next_item(node, it, &item);
-        ok = item && convert(item, out.items[k], depth + 1);
-      }
-      std::free(it);
-      return ok;
-    }
-    case PLIST_DICT: {
-      out.kind = Kind::dict;
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      if (!it) return true;
-      bool ok = true;
-      // libplist keeps every member of a binary dictionary. The keys seen are views of the members'
-      // own keys, which stay in place: the members never outgrow what is reserved here.
-      const std::uint32_t n = plist_dict_get_size(node);
-      out.members.reserve(n);
-      std::unordered_set<std::string_view> keys;
-      keys.reserve(n);
-      while (out.members.size() < n) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, it, &key, &value);
-        if (!value || !key) {
-          ok = !value;
-          std::free(key);
-          break;
-        }
-        if (keys.contains(key)) {
-          std::free(key);
-          continue;
-        }
-        PlistMember& m = out.members.emplace_back(PlistMember{key, {}});
-        std::free(key);
-        keys.insert(m.key);
-        ok = convert(value, m.value, depth + 1);
-        if (!ok) break;
-      }
-      std::free(it);
-      return ok;
-    }
+    case PLIST_ARRAY:
+      return convert_array(node, out, depth);
+    case PLIST_DICT:
+      return convert_dict(node, out, depth);
     default:
       out.kind = Kind::none;
       return true;
