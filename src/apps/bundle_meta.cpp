@@ -1,6 +1,7 @@
 #include "apps/bundle_meta.hpp"
 
 #include "base/paths.hpp"
+#include "base/small_file.hpp"
 #include "base/text.hpp"
 #include "formats/plist.hpp"
 

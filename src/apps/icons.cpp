@@ -14,8 +14,8 @@
 #include "base/child_process.hpp"
 #include "base/fd.hpp"
 #include "base/paths.hpp"
+#include "base/small_file.hpp"
 #include "formats/icns.hpp"
-#include "formats/plist.hpp"
 #include "platform/listing.hpp"
 
 namespace zelvo {

@@ -15,8 +15,7 @@
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
 #include "base/text.hpp"
-#include "disk/tree.hpp"
-#include "platform/trash.hpp"
+#include "disk/trash.hpp"
 
 namespace zelvo {
 namespace {
@@ -74,6 +73,80 @@ struct Target {
   EntryId entry;
 };
 
+// What the detail offers for the bundle now, found the first time a support item asks: the page
+// may only pick among those.
+class Offer {
+ public:
+  Offer(const std::string& app, const AppPlaces& places) : app_(app), places_(places) {}
+  bool holds(const std::string& given) {
+    if (!derived_) {
+      for (auto& found : find_related(read_meta(app_).keys, places_)) {
+        if (found.removable) paths_.push_back(std::move(found.path));
+      }
+      derived_ = true;
+    }
+    return std::find(paths_.begin(), paths_.end(), given) != paths_.end();
+  }
+
+ private:
+  const std::string& app_;
+  const AppPlaces& places_;
+  bool derived_ = false;
+  std::vector<std::string> paths_;
+};
+
+Error gone_bundle(const std::string& app) { return Error{"Nothing was removed: " + app + " is no longer there."}; }
+
+// The bundle must be there, and be one the inventory lists.
+Result<Target> check_bundle(const std::string& app, const RemovalRules& rules) {
+  if (absent(app, true)) return gone_bundle(app);
+  auto item = reach_removable(app, rules);
+  if (!item) return Error{item.error()};
+  if (!item->exists()) return gone_bundle(app);
+  if (!listed_bundle(*item, rules.real_app_roots)) return Error{refusal(app)};
+  return Target{&app, false, item->path(), *item->entry()};
+}
+
+// A support item gone since the detail was read (moved with an earlier target, or by the user) is
+// skipped; one that is there, dangling links too, must pass the offer rule before anything else.
+Result<Target> check_support(const std::string& given, const RemovalRules& rules, Offer& offer) {
+  if (absent(given, false)) return Target{&given, true, {}, {}};
+  if (!offer.holds(given)) return Error{refusal(given)};
+  auto item = reach_removable(given, rules);
+  if (!item) return Error{item.error()};
+  if (!item->exists()) return Target{&given, true, {}, {}};
+  return Target{&given, false, item->path(), *item->entry()};
+}
+
+// The bundle first, then the support items, each reached again for its move.
+Result<std::uint64_t> move_targets(const std::vector<Target>& targets, const MoveOne& move) {
+  std::uint64_t freed = 0;
+  std::vector<std::string> failures;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    if (t.skip) continue;
+    // Reached again for the move: a target inside a folder moved before it, or listed twice, no
+    // longer exists; one whose place now holds another entry is not the one that was checked.
+    const CheckedItem checked{t.reached, t.entry};
+    const MoveStep step = reach_measure_move(*t.given, move, &checked);
+    if (step.outcome == MoveStep::Outcome::moved) {
+      freed += step.size;
+      continue;
+    }
+    if (step.outcome == MoveStep::Outcome::vanished && i > 0) continue;
+    const std::string why = step.outcome == MoveStep::Outcome::vanished
+                                ? trash_failure("the item does not exist").text
+                                : step.why;
+    failures.push_back(*t.given + ": " + why);
+    // Support files of an application that stays installed are left where they are.
+    if (i == 0) break;
+  }
+  if (failures.empty()) return freed;
+  std::string text = "Freed " + std::to_string(freed) + " bytes, but these could not be removed:";
+  for (const auto& f : failures) text += "\n" + f;
+  return Error{std::move(text)};
+}
+
 }  // namespace
 
 std::vector<std::string> removable_roots(const AppPlaces& places) {
@@ -128,91 +201,25 @@ Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rul
 Result<std::uint64_t> uninstall_application(const std::string& app, const std::vector<std::string>& related,
                                             const AppPlaces& places, const MoveOne& move) {
   const RemovalRules rules = RemovalRules::of(places);
-  for (std::size_t i = 0; i <= related.size(); ++i) {
-    const std::string& given = i == 0 ? app : related[i - 1];
+  if (!is_removable(app, rules.roots)) return Error{refusal(app)};
+  for (const auto& given : related) {
     if (!is_removable(given, rules.roots)) return Error{refusal(given)};
   }
 
-  const auto gone_bundle = [&app] { return Error{"Nothing was removed: " + app + " is no longer there."}; };
-  std::vector<std::string> offered;
-  bool derived = false;
   std::vector<Target> targets;
   targets.reserve(related.size() + 1);
-  for (std::size_t i = 0; i <= related.size(); ++i) {
-    const std::string& given = i == 0 ? app : related[i - 1];
-    Target t{&given, false, {}, {}};
-    // Gone since the detail was read (moved with an earlier target, or by the user): skipped.
-    if (absent(given, i == 0)) {
-      if (i == 0) return gone_bundle();
-      t.skip = true;
-      targets.push_back(std::move(t));
-      continue;
-    }
-    if (i > 0) {
-      // The offer rule before anything else for every target that is there, dangling links too.
-      if (!derived) {
-        // What the detail offers for this bundle now: the page may only pick among those.
-        for (auto& found : find_related(read_meta(app).keys, places)) {
-          if (found.removable) offered.push_back(std::move(found.path));
-        }
-        derived = true;
-      }
-      if (std::find(offered.begin(), offered.end(), given) == offered.end()) return Error{refusal(given)};
-    }
-    auto item = reach_removable(given, rules);
-    if (!item) return Error{item.error()};
-    if (!item->exists()) {
-      if (i == 0) return gone_bundle();
-      t.skip = true;
-      targets.push_back(std::move(t));
-      continue;
-    }
-    if (i == 0 && !listed_bundle(*item, rules.real_app_roots)) return Error{refusal(given)};
-    t.reached = item->path();
-    t.entry = *item->entry();
-    targets.push_back(std::move(t));
+  auto bundle = check_bundle(app, rules);
+  if (!bundle) return Error{bundle.error()};
+  targets.push_back(std::move(*bundle));
+  Offer offer{app, places};
+  for (const auto& given : related) {
+    auto support = check_support(given, rules, offer);
+    if (!support) return Error{support.error()};
+    targets.push_back(std::move(*support));
   }
 
   race_seam::reached(race_seam::At::kUninstallMoves, app);
-  std::uint64_t freed = 0;
-  std::vector<std::string> failures;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const Target& t = targets[i];
-    if (t.skip) continue;
-    // Reached again for the move: a target inside a folder moved before it, or listed twice, no
-    // longer exists; one whose place now holds another entry is not the one that was checked. Any
-    // other failure of the reach is said.
-    Reach again = reach_or_absent(*t.given);
-    const bool gone = again.item ? !again.item->exists() : again.absent;
-    if (gone && i > 0) continue;
-    Result<Done> moved = Error{std::string(kTrashLeadIn) + "the item changed since it was checked"};
-    std::uint64_t size = 0;
-    if (gone) {
-      moved = Error{std::string(kTrashLeadIn) + "the item does not exist"};
-    } else if (!again.item) {
-      moved = Error{again.item.error()};
-    } else if (again.item->path() == t.reached && *again.item->entry() == t.entry) {
-      const DirTotals measured = dir_totals_held(again.item->entry_fd(), again.item->path());
-      if (measured.failure != WalkFailure::kNone) {
-        moved = Error{std::string(kTrashLeadIn) + "the item could not be measured: " +
-                      std::string(failure_text(measured.failure))};
-      } else {
-        size = measured.size;
-        moved = move(*again.item);
-      }
-    }
-    if (moved) {
-      freed += size;
-    } else {
-      failures.push_back(*t.given + ": " + moved.error());
-      // Support files of an application that stays installed are left where they are.
-      if (i == 0) break;
-    }
-  }
-  if (failures.empty()) return freed;
-  std::string text = "Freed " + std::to_string(freed) + " bytes, but these could not be removed:";
-  for (const auto& f : failures) text += "\n" + f;
-  return Error{std::move(text)};
+  return move_targets(targets, move);
 }
 
 }  // namespace zelvo

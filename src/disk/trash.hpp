@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -12,6 +13,26 @@ namespace zelvo {
 
 // The move of one reached item: the facility's move_to_trash unless a test stands in for it.
 using MoveOne = std::function<Result<Done>(const HeldItem&)>;
+
+// What came of reaching one item, measuring it and moving it. Only an item that is not found, or a
+// folder above it, has vanished; every other failure is one.
+struct [[nodiscard]] MoveStep {
+  enum class Outcome { moved, vanished, failed };
+  Outcome outcome = Outcome::failed;
+  std::uint64_t size = 0;  // measured before the move, when moved
+  std::string why;         // the facility's text, when not moved
+};
+
+// Where and what a check found the item to be; the reach for the move must find the same.
+struct CheckedItem {
+  const std::string& reached;
+  const EntryId& entry;
+};
+
+// Reaches `path`, measures the entry reached with dir_totals_held, then moves it with `move` from
+// the folder that holds it. With `checked`, an item whose place or entry differs from it is not
+// measured or moved ("the item changed since it was checked").
+MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked = nullptr);
 
 // Strictly one item after another, in the order given: each is reached once, measured through
 // the entry reached with dir_totals_held, then moved from the folder that holds it. The first

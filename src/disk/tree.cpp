@@ -12,7 +12,6 @@
 #include "disk/walk_budget.hpp"
 #include "disk/walk_plan.hpp"
 #include "platform/listing.hpp"
-#include "platform/skip_list.hpp"
 
 namespace zelvo {
 namespace {
@@ -67,41 +66,40 @@ struct Slot {
   std::unique_ptr<Tree> folder;
 };
 
-// The node of an open folder with `depth` > 0 levels of children to build.
 Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
-             unsigned depth, Walk& walk) {
-  Listing ls;
-  std::vector<Slot> slots;
-  const auto prepare = [&](std::size_t) { slots.resize(ls.size()); };
-  const bool whole = walk_entries(dir, here, walk, ls, prepare, [&](std::size_t, std::size_t i, std::string_view entry,
-                                                                    const ShortPath& there, const Probe& p) {
-    Slot& s = slots[i];
-    if (p.kind == Probe::kFile) {
-      s.kind = Slot::kFile;
-      s.size = p.size;
-      s.category = static_cast<unsigned char>(category_of(entry));
-      return;
-    }
-    if (p.kind == Probe::kAbsent) return;
-    std::string child_name = lossy_utf8(entry);
-    std::string child_path = join_path(path, child_name);
-    if (p.kind == Probe::kUnlistable) {
-      walk.note_unreadable([&] { return child_path; });
-      s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), {}), {}});
-      s.folder->node.unreadable = true;
-    } else if (depth == 1) {
-      const Trail below{nullptr, child_path};
-      const DirTotals t =
-          level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
-      s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
-    } else {
-      s.folder = std::make_unique<Tree>(
-          tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk));
-    }
-    s.kind = Slot::kFolder;
-    s.size = s.folder->node.size;
-  });
+             unsigned depth, Walk& walk);
 
+// The slot of one entry of a folder whose tree is built, `path` being the folder's.
+void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Probe& p, const std::string& path,
+               unsigned level, unsigned depth, Walk& walk) {
+  if (p.kind == Probe::kFile) {
+    s.kind = Slot::kFile;
+    s.size = p.size;
+    s.category = static_cast<unsigned char>(category_of(entry));
+    return;
+  }
+  if (p.kind == Probe::kAbsent) return;
+  std::string child_name = lossy_utf8(entry);
+  std::string child_path = join_path(path, child_name);
+  if (p.kind == Probe::kUnlistable) {
+    walk.note_unreadable([&] { return child_path; });
+    s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), {}), {}});
+    s.folder->node.unreadable = true;
+  } else if (depth == 1) {
+    const Trail below{nullptr, child_path};
+    const DirTotals t =
+        level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
+    s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
+  } else {
+    s.folder = std::make_unique<Tree>(
+        tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk));
+  }
+  s.kind = Slot::kFolder;
+  s.size = s.folder->node.size;
+}
+
+// The folder's node from its slots: totals of all, children the largest (and the unreadable).
+Tree assemble(std::string name, std::string path, bool whole, std::vector<Slot>& slots, const Listing& ls, Walk& walk) {
   Tree out;
   Node& node = out.node;
   node.name = std::move(name);
@@ -151,26 +149,25 @@ Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortP
   return out;
 }
 
+// The node of an open folder with `depth` > 0 levels of children to build.
+Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
+             unsigned depth, Walk& walk) {
+  Listing ls;
+  std::vector<Slot> slots;
+  const auto prepare = [&](std::size_t) { slots.resize(ls.size()); };
+  const bool whole = walk_entries(dir, here, walk, ls, prepare, [&](std::size_t, std::size_t i, std::string_view entry,
+                                                                    const ShortPath& there, const Probe& p) {
+    fill_slot(slots[i], entry, there, p, path, level, depth, walk);
+  });
+  return assemble(std::move(name), std::move(path), whole, slots, ls, walk);
+}
+
 std::string node_name(std::string_view path, const std::string& path_text) {
   const auto last = final_component(path);
   return last ? lossy_utf8(*last) : path_text;
 }
 
 }  // namespace
-
-bool should_skip(std::string_view path) { return skip_lists::listed(path, walk_skip_list()); }
-
-std::string_view failure_text(WalkFailure failure) {
-  switch (failure) {
-    case WalkFailure::kNone:
-      return "";
-    case WalkFailure::kDescriptors:
-      return "too many open files";
-    case WalkFailure::kSystemDescriptors:
-      return "too many open files in the system";
-  }
-  return "";
-}
 
 std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   if (should_skip(path) || path.find('\0') != std::string_view::npos) return std::nullopt;

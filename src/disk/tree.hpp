@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/categories.hpp"
+#include "disk/walk_totals.hpp"
 
 namespace zelvo {
 
@@ -30,66 +31,21 @@ struct Node {
   bool unreadable = false;
 };
 
-// Why a walk could not finish. Its totals are then short of what is there and must not be shown
-// as the folder's.
-enum class WalkFailure : unsigned char {
-  kNone,
-  kDescriptors,        // the process stayed out of file descriptors
-  kSystemDescriptors,  // the system's table of open files stayed full
-};
-
-// The text a failed scan ends with ("too many open files").
-std::string_view failure_text(WalkFailure failure);
-
-// Folders a walk could not read whole, the root among them: how many, and the paths (as text) of
-// at most kNamedUnreadable of them, in path order. Which ones are named when there are more is
-// whichever the walk met first.
-inline constexpr std::size_t kNamedUnreadable = 10;
-struct Unreadable {
-  std::uint64_t count = 0;
-  std::vector<std::string> named;
-};
-
 // build_tree's result: the node and the category totals of everything below it, pruned entries
 // included.
-struct Tree {
+struct [[nodiscard]] Tree {
   Node node;
   Cats cats;
   WalkFailure failure = WalkFailure::kNone;
   Unreadable unreadable{};  // of the whole walk, below the depth limit too; set on the root only
 };
 
-// dir_totals' result: allocated bytes, file count (folders count 0) and category totals.
-struct DirTotals {
-  std::uint64_t size = 0;
-  std::uint64_t file_count = 0;
-  Cats cats;
-  WalkFailure failure = WalkFailure::kNone;  // not kNone: the walk gave up, the totals are short
-
-  DirTotals& operator+=(const DirTotals& other) {
-    size += other.size;
-    file_count += other.file_count;
-    cats += other.cats;
-    if (failure == WalkFailure::kNone) failure = other.failure;
-    return *this;
-  }
-  void add_file(unsigned category, std::uint64_t bytes) {
-    size += bytes;
-    file_count += 1;
-    cats.add_file(category, bytes);
-  }
-  bool operator==(const DirTotals&) const = default;
-};
-
-// True only for the exact paths that walks never enter on this platform (whole-text comparison).
-bool should_skip(std::string_view path);
-
 // The tree of `path` with `depth` levels of folders carrying children (folders at the limit are
 // summarised). None when the path is skipped or its own metadata cannot be read. Symbolic links
 // are leaves; nothing is logged; unreadable parts count as nothing. Blocks until done. A walk
 // holds a bounded number of descriptors whatever the depth; when the process stays out of them,
 // the result carries the failure instead of short totals passing for the folder's.
-std::optional<Tree> build_tree(std::string_view path, unsigned depth);
+[[nodiscard]] std::optional<Tree> build_tree(std::string_view path, unsigned depth);
 
 // Totals of a file or a whole folder tree, of any depth. Never fails: what cannot be read counts
 // as zero; `failure` says when a shortage of descriptors left the totals short. Blocks until

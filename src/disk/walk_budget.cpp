@@ -68,8 +68,6 @@ void WalkFd::reset() {
   (kept_ ? g_kept : g_needed).fetch_sub(1, std::memory_order_relaxed);
 }
 
-// Opens a folder to keep if the budget allows; an empty descriptor otherwise (errno says why
-// the open itself failed, 0 when the budget refused).
 WalkFd WalkFd::kept(int base, const char* rel, const Walk& walk) {
   if (g_kept.fetch_add(1, std::memory_order_relaxed) >= walk.budget()) {
     g_kept.fetch_sub(1, std::memory_order_relaxed);
@@ -84,11 +82,10 @@ WalkFd WalkFd::kept(int base, const char* rel, const Walk& walk) {
   return {};
 }
 
-// An open that cannot be put off (a listing, a walk's root, the sequential walker's next
-// folder): while the process is out of descriptors it waits for some to be given back; past
-// the wait the walk fails. errno says why it is empty.
 WalkFd WalkFd::needed(int base, const char* rel, Walk& walk) {
   const auto give_up = std::chrono::steady_clock::now() + kDescriptorWait;
+  // Doubling pauses, capped: a shortage is mostly over within a millisecond or two, and a longer
+  // one is not polled for at a cost of its own.
   auto pause = std::chrono::microseconds(200);
   g_needed.fetch_add(1, std::memory_order_relaxed);
   for (;;) {

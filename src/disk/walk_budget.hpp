@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "base/pools.hpp"
-#include "disk/tree.hpp"
+#include "disk/walk_totals.hpp"
 
 namespace zelvo::walking {
 

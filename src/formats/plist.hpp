@@ -64,8 +64,4 @@ std::optional<PlistValue> parse_plist(std::string_view bytes);
 // typed scalars <*I..>, <*R..>, <*B..>, <*D..>. Exposed for its tests and fuzz target.
 std::optional<PlistValue> parse_text_plist(std::string_view bytes);
 
-// The bytes of a regular file of at most `cap` bytes; none for anything else. Opened without
-// blocking, so a FIFO or a device under a plist's name never holds the caller.
-std::optional<std::string> read_small_file(const std::string& path, std::size_t cap);
-
 }  // namespace zelvo

@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "base/fd.hpp"
+#include "base/small_file.hpp"
 #include "formats/icns.hpp"
-#include "formats/plist.hpp"
 
 namespace {
 

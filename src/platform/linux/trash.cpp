@@ -21,9 +21,6 @@
 namespace zelvo {
 namespace {
 
-Error fail(std::string_view what) { return Error{std::string(kTrashLeadIn) + std::string(what)}; }
-
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr unsigned kMaxAttempts = 10000;
 
 // One Trash: its two folders, and how a restore record names the item's original place.
@@ -53,10 +50,10 @@ std::optional<std::uint64_t> home_trash_mount() {
 
 // A folder of ours inside `parent`: made when missing (only the owner may enter it), never a link.
 Result<UniqueFd> own_folder(int parent, const char* name) {
-  UniqueFd fd(::openat(parent, name, kOpenFolder));
+  UniqueFd fd(::openat(parent, name, no_follow::kFolder));
   if (!fd && errno == ENOENT) {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Error{os_error_text(errno)};
-    fd.reset(::openat(parent, name, kOpenFolder));
+    fd.reset(::openat(parent, name, no_follow::kFolder));
   }
   if (!fd) {
     const int err = errno;
@@ -108,7 +105,7 @@ Result<TrashFolders> mount_trash(const HeldItem& item) {
   const std::string uid = std::to_string(::getuid());
   const std::string shared_path = join_path(item.top_path(), ".Trash");
   std::string shared_why;
-  UniqueFd shared(::openat(item.top_folder(), ".Trash", kOpenFolder));
+  UniqueFd shared(::openat(item.top_folder(), ".Trash", no_follow::kFolder));
   struct stat st;
   if (shared && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX)) {
     const std::string mine_path = join_path(shared_path, uid);
@@ -290,16 +287,16 @@ Result<Done> move_to_trash(const HeldItem& item) {
   const auto home_mount = home_trash_mount();
   if (home_mount && *home_mount == item.mount()) {
     auto trash = home_trash();
-    if (!trash) return fail(trash.error());
+    if (!trash) return trash_failure(trash.error());
     const Outcome o = move_into(item, *trash, why);
     if (o == Outcome::kMoved) return Done{};
     // The home Trash turned out to lie elsewhere (a link, a mount of its own): the mount's own.
-    if (o != Outcome::kCrossesMounts) return fail(why);
+    if (o != Outcome::kCrossesMounts) return trash_failure(why);
   }
   auto trash = mount_trash(item);
-  if (!trash) return fail(trash.error());
+  if (!trash) return trash_failure(trash.error());
   if (move_into(item, *trash, why) == Outcome::kMoved) return Done{};
-  return fail(why);
+  return trash_failure(why);
 }
 
 }  // namespace zelvo
