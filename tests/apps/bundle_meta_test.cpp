@@ -378,8 +378,10 @@ TEST(PlistReader, SharedBinaryStringsAreBoundedAsTheUtf8TheyBecome) {
     b.boolean(true);
     auto p = parse_plist(b.bytes());
     EXPECT_EQ(p && p->string("CFBundleName") == "Crafted", c.read);
-    if (p && c.read) EXPECT_EQ(p->find("\xC4\x80" "A") ? p->find("\xC4\x80" "A")->kind : PlistValue::Kind::none,
-                               PlistValue::Kind::boolean);
+    if (p && c.read) {
+      EXPECT_EQ(p->find("\xC4\x80" "A") ? p->find("\xC4\x80" "A")->kind : PlistValue::Kind::none,
+                PlistValue::Kind::boolean);
+    }
   }
 }
 
@@ -411,7 +413,9 @@ TEST(PlistReader, XmlTextIsDecodedAsLibplistWouldAndItsMistakesRefused) {
     SCOPED_TRACE(c.xml);
     auto p = parse_plist(testing::xml_plist({raw("v", std::string("<string>") + c.xml + "</string>", "")}));
     EXPECT_EQ(p.has_value(), c.value.has_value());
-    if (p && c.value) EXPECT_EQ(p->string("v"), *c.value);
+    if (p && c.value) {
+      EXPECT_EQ(p->string("v"), *c.value);
+    }
   }
   // Keys are read the same way: spelt differently, the same key twice keeps its first value.
   auto keys = parse_plist(testing::xml_plist({raw("x", "<dict><key>a&amp;b</key><string>1</string>"
