@@ -156,6 +156,30 @@ void fill_status(ProgramRun& run, int status) {
   }
 }
 
+// Standard input from /dev/null; standard error to `err_fd`, or to /dev/null when it is -1.
+void redirect_streams(SpawnSetup& setup, int out_fd, int err_fd) {
+  posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(setup.actions(), out_fd, STDOUT_FILENO);
+  if (err_fd >= 0) {
+    posix_spawn_file_actions_adddup2(setup.actions(), err_fd, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(setup.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+}
+
+// Waits for the child until the deadline, unless the run was stopped or timed out already; a child
+// still running then is killed. Either way it is reaped.
+void end_child(ProgramRun& run, pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  if (!run.stopped && !run.timed_out && wait_until(pid, status, deadline) == 0) {
+    fill_status(run, status);
+    return;
+  }
+  if (!run.stopped) run.timed_out = true;
+  ::kill(pid, SIGKILL);
+  if (wait_for(pid, status) == 0) fill_status(run, status);
+}
+
 }  // namespace
 
 Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOptions& options) {
@@ -166,13 +190,7 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
   }
 
   SpawnSetup setup;
-  posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(setup.actions(), out.write.get(), STDOUT_FILENO);
-  if (options.capture_stderr) {
-    posix_spawn_file_actions_adddup2(setup.actions(), err.write.get(), STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(setup.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
+  redirect_streams(setup, out.write.get(), options.capture_stderr ? err.write.get() : -1);
 
   pid_t pid = -1;
   if (int e = setup.spawn(argv, pid)) return Error{os_error_text(e)};
@@ -227,22 +245,12 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
     }
     if (run.stopped) break;
   }
-  int status = 0;
   if (run.stopped) {
     // Closing first lets a child blocked on a full pipe see the end at once.
     out.read.reset();
     err.read.reset();
-    ::kill(pid, SIGKILL);
-    if (wait_for(pid, status) == 0) fill_status(run, status);
-    return run;
   }
-  if (!run.timed_out && wait_until(pid, status, deadline) == 0) {
-    fill_status(run, status);
-    return run;
-  }
-  run.timed_out = true;
-  ::kill(pid, SIGKILL);
-  if (wait_for(pid, status) == 0) fill_status(run, status);
+  end_child(run, pid, deadline);
   return run;
 }
 
