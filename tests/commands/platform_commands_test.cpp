@@ -17,6 +17,7 @@
 #include "base/paths.hpp"
 #include "commands/platform_commands.hpp"
 #include "support/answers.hpp"
+#include "support/child_output.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {
@@ -103,11 +104,7 @@ const bool kRevealChild = [] {
 }();
 
 std::string reveal_in_own_desktop(const testing::TempDir& desk, const std::string& path) {
-  int out[2];
-  if (::pipe(out) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
+  return testing::run_child([&] {
     ::setenv("XDG_DATA_HOME", (desk / "data").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (desk / "system-data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (desk / "config").c_str(), 1);
@@ -118,16 +115,7 @@ std::string reveal_in_own_desktop(const testing::TempDir& desk, const std::strin
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("ZELVO_TEST_REVEAL", path.c_str(), 1);
     ::execl("/proc/self/exe", "commands_tests", static_cast<char*>(nullptr));
-    std::_Exit(4);
-  }
-  ::close(out[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return got;
+  }).out;
 }
 
 TEST(Reveal, WithoutAFileManagerTheFolderHandlerOpensTheContainingFolder) {

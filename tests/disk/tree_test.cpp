@@ -24,6 +24,7 @@
 #include "disk/scan.hpp"
 #include "disk/tree.hpp"
 #include "platform/skip_list.hpp"
+#include "support/child_output.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_fixture.hpp"
 
@@ -31,6 +32,8 @@ namespace zelvo {
 namespace {
 
 using testing::allocated_of;
+using testing::ChildRun;
+using testing::run_child;
 using testing::listing_order;
 using testing::sized_file;
 using testing::TempDir;
@@ -394,28 +397,12 @@ const bool kLimitedWalkChild = [] {
 
 // This test binary again, in a child whose `name` is `value`: its standard output and its wait
 // status. `prepare` runs in the child first; false ends it with status 3.
-struct ChildRun {
-  std::string out;
-  int status = 0;
-};
 ChildRun rerun_self(const char* name, const std::string& value, const std::function<bool()>& prepare = {}) {
-  int out[2];
-  if (::pipe(out) != 0) return {"pipe failed", -1};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
+  return run_child([&] {
     if (prepare && !prepare()) std::_Exit(3);
     ::setenv(name, value.c_str(), 1);
     ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
-    std::_Exit(4);
-  }
-  ::close(out[1]);
-  ChildRun run;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) run.out.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  ::waitpid(pid, &run.status, 0);
-  return run;
+  });
 }
 
 std::string run_limited(rlim_t limit, const std::string& shape, const std::string& path, int held = 0) {
@@ -659,23 +646,12 @@ TEST(BuildTree, AWalkOfTheRootNeverEntersTheSkippedFolders) {
     walked += sized_file(file, 70000);
   }
   for (const char* dir : {"dev", "proc", "sys", "run", "media", "mnt"}) sized_file(t.mkdir(dir) + "/x.bin", 1 << 20);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(out[1], 1);
+  const ChildRun run = run_child([&] {
     ::setenv("ZELVO_TEST_WALK_CHROOT", t.path().c_str(), 1);
     ::execl("/proc/self/exe", "disk_tests", static_cast<char*>(nullptr));
-    std::_Exit(4);
-  }
-  ::close(out[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  });
+  const std::string& got = run.out;
+  const int status = run.status;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(got.substr(0, got.find('\n')), std::to_string(walked));
   const Json tree = Json::parse(got.substr(got.find('\n') + 1));
