@@ -12,7 +12,7 @@
 #include "disk/junk_walk.hpp"
 #include "disk/tree.hpp"
 #include "platform/dev_caches.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_places.hpp"
 
 namespace zelvo {
 namespace {
@@ -33,24 +33,25 @@ std::vector<std::optional<DirTotals>> measure(const std::vector<std::string>& pa
 
 // A found folder as removal would act on it: its parent resolved, in a form where a string prefix
 // is a path prefix by components ("/a/b/" holds "/a/b/c/", never "/a/bc/").
-std::string resolved_key(const std::string& path) {
-  auto target = trash_target(path);
-  const std::string& use = target ? *target : path;
+std::string key_of(const std::string& resolved) {
   std::string key = "/";
-  for_each_component(use, [&key](std::string_view piece) { key.append(piece).push_back('/'); });
+  for_each_component(resolved, [&key](std::string_view piece) { key.append(piece).push_back('/'); });
   return key;
 }
 
 // Which of the found folders are reported: none whose path is not valid text (the page would
-// send back a path naming something else), and none at or inside another one, whichever table
-// found either, so no byte counts twice and no item goes with another's removal. The first of two
-// finds of one folder stays.
-std::vector<bool> outermost(const std::vector<std::string>& paths) {
+// send back a path naming something else), none that lies in a Trash (its move is refused, and a
+// clean stops at its first refusal), and none at or inside another one, whichever table found
+// either, so no byte counts twice and no item goes with another's removal. The first of two finds
+// of one folder stays.
+std::vector<bool> outermost(const std::vector<std::string>& paths, const TrashRule& rule) {
   std::vector<std::string> keys(paths.size());
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (paths[i].empty() || !is_valid_utf8(paths[i])) continue;
-    keys[i] = resolved_key(paths[i]);
+    const std::string resolved = TrashRule::resolved(paths[i]);
+    if (rule.holds_resolved(resolved)) continue;
+    keys[i] = key_of(resolved);
     order.push_back(i);
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
@@ -102,13 +103,14 @@ Result<JunkReport> developer_junk(const std::optional<std::string>& home, const 
     std::string at = dev_cache_location(rows[i], *home);
     if (is_folder(at)) locations[i] = std::move(at);
   });
+  const TrashRule rule;
   std::vector<ProjectHit> hits;
-  find_projects(walk_root, kProjectDepth, hits);
+  find_projects(walk_root, kProjectDepth, hits, rule);
 
   // Caches first, then the walk's finds; only the outermost of nested ones is measured.
   std::vector<std::string> found = locations;
   for (const auto& hit : hits) found.push_back(hit.first);
-  const std::vector<bool> keep = outermost(found);
+  const std::vector<bool> keep = outermost(found, rule);
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (!keep[i]) found[i].clear();
   }

@@ -39,7 +39,8 @@ struct JunkReport {
 // folder when `root` is empty. Of folders nested in one another, compared by components where
 // their parents really lie, only the outermost is reported (the first find of a folder twice
 // found), so no byte counts twice and no item goes with another's removal; a folder whose path is
-// not valid UTF-8 is left out, since the path the page would send back names another item.
+// not valid UTF-8 is left out, since the path the page would send back names another item, and so
+// is one that lies in a Trash (trash_places.hpp), whose move is refused.
 // Never writes; blocks, fanning out over the data-parallel pool.
 Result<JunkReport> developer_junk(const std::optional<std::string>& home, const std::string& root);
 

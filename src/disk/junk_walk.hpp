@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/trash_places.hpp"
+
 namespace zelvo {
 
 struct ProjectPattern {
@@ -48,10 +50,13 @@ inline constexpr unsigned kProjectDepth = 6;
 using ProjectHit = std::pair<std::string, const ProjectPattern*>;
 
 // Appends the pattern folders found below `folder`, listing `depth` levels of folders (the root
-// is level one). A found folder, a symbolic link and a folder of the platform's skip names are
-// never entered. Results come in a sequential walk's order: a folder's own finds in listing
-// order, then everything below its first walked subfolder, and so on. Never fails: what cannot
-// be read contributes nothing. Parallel on the data-parallel pool.
+// is level one). A found folder, a symbolic link, a folder of the platform's skip names and a
+// Trash (by `rule`: the home Trash, a mount's own or shared one, ".Trashes") are never entered.
+// Results come in a sequential walk's order: a folder's own finds in listing order, then
+// everything below its first walked subfolder, and so on. Never fails: what cannot be read
+// contributes nothing. Parallel on the data-parallel pool.
+void find_projects(const std::string& folder, unsigned depth, std::vector<ProjectHit>& out, const TrashRule& rule);
+// The same with the user's own home Trash.
 void find_projects(const std::string& folder, unsigned depth, std::vector<ProjectHit>& out);
 
 }  // namespace zelvo

@@ -11,6 +11,7 @@
 #include "base/paths.hpp"
 #include "base/pools.hpp"
 #include "disk/categories.hpp"
+#include "platform/trash_places.hpp"
 
 namespace zelvo {
 
@@ -128,6 +129,9 @@ Result<SearchResults> search_files(std::string_view query, std::string_view scop
     }
   }
   order_hits(results.hits);
+  // Only the hits answered are judged: each costs the resolving of its folder.
+  const TrashRule rule;
+  for (auto& hit : results.hits) hit.in_trash = rule.holds(hit.path);
   return results;
 }
 
@@ -139,6 +143,7 @@ void to_json(Json& j, const SearchHit& hit) {
   j["is_dir"] = hit.is_dir;
   j["category"] = hit.category;
   j["modified"] = optional_json(hit.modified);
+  if (hit.in_trash) j["in_trash"] = true;
 }
 
 void to_json(Json& j, const SearchResults& results) {

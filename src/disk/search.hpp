@@ -23,6 +23,7 @@ struct SearchHit {
   bool is_dir = false;     // a symbolic link never is one
   unsigned category = 0;   // 7 for a folder
   std::optional<std::uint64_t> modified;  // of what the path leads to
+  bool in_trash = false;  // lies in a Trash, so it is never offered for removal; written only when true
 };
 
 struct SearchResults {

@@ -29,6 +29,8 @@ struct Node {
   // what it holds is not counted. Kept among its parent's children whatever its size, so the
   // page can say so where the folder would be.
   bool unreadable = false;
+  // The entry lies in a Trash (or is one), so no view offers it for removal. Set by the scan.
+  bool in_trash = false;
 };
 
 // build_tree's result: the node and the category totals of everything below it, pruned entries

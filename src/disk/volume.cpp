@@ -1,9 +1,12 @@
 #include "disk/volume.hpp"
 
+#include "base/text.hpp"
+#include "platform/trash_places.hpp"
+
 namespace zelvo {
 
 void to_json(Json& j, const DiskStats& s) {
-  j = Json{{"name", s.name}, {"total", s.total}, {"used", s.used}, {"available", s.available}};
+  j = Json{{"name", s.name}, {"total", s.total}, {"used", s.used}, {"available", s.available}, {"trash", s.trash}};
 }
 
 DiskStats volume_figures(const VolumeBlocks& b, std::string name) {
@@ -19,7 +22,10 @@ DiskStats volume_figures(const VolumeBlocks& b, std::string name) {
 Result<DiskStats> disk_stats() {
   const auto blocks = root_volume_blocks();
   if (!blocks) return Error{"Could not read volume capacity"};
-  return volume_figures(*blocks, root_volume_name());
+  DiskStats s = volume_figures(*blocks, root_volume_name());
+  std::string trash = home_trash_place();
+  if (is_valid_utf8(trash)) s.trash = std::move(trash);
+  return s;
 }
 
 }  // namespace zelvo

@@ -14,6 +14,10 @@ struct DiskStats {
   std::uint64_t total = 0;
   std::uint64_t used = 0;  // capacity minus free blocks, reserved ones counted as used
   std::uint64_t available = 0;
+  // The user's own Trash folder, where the page's Trash place leads: the mover's, unresolved.
+  // Empty when it has no absolute place, or a path that is not valid text (sent back, it would
+  // name another folder).
+  std::string trash;
 };
 
 void to_json(Json& j, const DiskStats& s);

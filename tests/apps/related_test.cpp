@@ -128,6 +128,29 @@ TEST(FindRelated, KeysThatAreNotOneEntryNameAreNotUsed) {
   EXPECT_TRUE(find_related(app(std::string("x\0y", 3), std::string("x\0", 2)), h.places).empty());
 }
 
+TEST(FindRelated, WhatLiesInATrashIsShownButNotRemovable) {
+  // A home restored into a mount's own Trash, and one folder of it that leads into such a Trash.
+  testing::TempDir t;
+  AppPlaces places;
+  places.applications = t.mkdir("Applications");
+  places.library = t.mkdir("Library");
+  places.home = t.mkdir("vol/.Trash-1000/files/home");
+  t.write("vol/.Trash-1000/files/home/Library/Caches/com.app/c", std::string(5000, 'c'));
+  auto in_trash = find_related(app("com.app", "App"), places);
+  ASSERT_EQ(in_trash.size(), 1u);
+  EXPECT_FALSE(in_trash[0].removable) << in_trash[0].path;
+  EXPECT_GT(in_trash[0].size, 0u);
+
+  places.home = t.mkdir("home");
+  t.write("elsewhere/.Trash-1000/files/Logs/App/l", std::string(3000, 'l'));
+  t.mkdir("home/Library");
+  ASSERT_EQ(::symlink((t / "elsewhere/.Trash-1000/files/Logs").c_str(), (t / "home/Library/Logs").c_str()), 0);
+  t.write("home/Library/Caches/com.app/c", std::string(4000, 'c'));
+  auto got = find_related(app("com.app", "App"), places);
+  ASSERT_EQ(got.size(), 2u);
+  for (const auto& item : got) EXPECT_EQ(item.removable, item.kind == "Caches") << item.path;
+}
+
 TEST(ContainsIdentifier, RespectsDotBoundaries) {
   EXPECT_TRUE(contains_identifier("com.app", "com.app"));
   EXPECT_TRUE(contains_identifier("com.app.plist", "com.app"));

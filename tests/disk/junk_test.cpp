@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/paths.hpp"
 #include "commands/dispatch.hpp"
 #include "disk/junk.hpp"
 #include "disk/junk_walk.hpp"
+#include "disk/trash.hpp"
 #include "platform/dev_caches.hpp"
 #include "support/answers.hpp"
 #include "support/junk_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_trash.hpp"
 #include "support/walk_fixture.hpp"
 
 namespace zelvo {
@@ -242,6 +246,60 @@ TEST(FindProjects, ResultsComeInSequentialWalkOrder) {
   std::vector<std::string> got;
   for (const auto& h : hits) got.push_back(h.first);
   EXPECT_EQ(got, want);
+}
+
+// A project whose node_modules the walk finds, `units` of it.
+void project_at(const TempDir& t, const std::string& rel, std::uint64_t units = 1) {
+  t.write(rel + "/package.json", "{}");
+  testing::sized_file(t.mkdir(rel + "/node_modules/dep") + "/index.js", units * kJunkUnit);
+}
+
+TEST(FindProjects, NeverEntersATrash) {
+  TempDir t;
+  const std::string root = t.mkdir("r");
+  const std::string home_trash = t.mkdir("r/data/Trash");
+  for (const char* in_trash : {"r/data/Trash/files/p", ".Trash-1000/files/p", ".Trashes/501/p", "deep/.Trash-0/files/p"}) {
+    project_at(t, std::string(in_trash).starts_with("r/") ? in_trash : "r/" + std::string(in_trash));
+  }
+  // Named like Trashes, but none: a ".Trash-" without the number, another folder called Trash.
+  for (const char* outside : {"r/keep/p", "r/.Trash-abc/p", "r/other/Trash/files/p"}) project_at(t, outside);
+
+  std::vector<ProjectHit> hits;
+  find_projects(root, kProjectDepth, hits, TrashRule(*canonical_path(home_trash)));
+  std::set<std::string> got;
+  for (const auto& h : hits) got.insert(h.first.substr(root.size() + 1));
+  EXPECT_EQ(got, (std::set<std::string>{"keep/p/node_modules", ".Trash-abc/p/node_modules",
+                                        "other/Trash/files/p/node_modules"}));
+}
+
+TEST(DeveloperJunk, NothingInATrashIsReportedSoEveryItemMoves) {
+  PlainXdg xdg;
+  TempDir t;
+  const std::string home = t.mkdir("home");
+  project_at(t, "home/code/app", 2);
+  project_at(t, "home/vol/.Trash-1000/files/old", 3);
+  // The user's own Trash, where the mover finds it (the tests' data folder lies outside the home).
+  const std::string trash_files = testing::test_trash_folder() + "/files";
+  fs::create_directories(trash_files + "/gone/node_modules/dep");
+  std::ofstream(trash_files + "/gone/package.json") << "{}";
+  testing::sized_file(trash_files + "/gone/node_modules/dep/index.js", kJunkUnit);
+
+  // Walked from a root that lies in a Trash itself, where no folder on the way is one.
+  for (const std::string& root : {home + "/vol/.Trash-1000/files", trash_files}) {
+    auto r = developer_junk(home, root);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->groups.empty()) << root << ": " << Json(*r).dump();
+  }
+  auto r = developer_junk(home, "");
+  ASSERT_TRUE(r) << r.error();
+  std::vector<std::string> paths;
+  for (const auto& g : r->groups) {
+    for (const auto& i : g.items) paths.push_back(i.path);
+  }
+  EXPECT_EQ(paths, std::vector<std::string>{home + "/code/app/node_modules"});
+  // A clean stops at its first refusal: with nothing in a Trash listed, all of it moves.
+  auto moved = delete_to_trash(paths);
+  EXPECT_TRUE(moved) << moved.error();
 }
 
 class JunkCommand : public testing::CommandTableTest {};

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <string>
 
 #include "base/child_process.hpp"
+#include "base/paths.hpp"
 #include "commands/dispatch.hpp"
 #include "disk/scan.hpp"
 #include "support/answers.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_trash.hpp"
 #include "support/walk_fixture.hpp"
 
 namespace zelvo {
@@ -167,6 +170,87 @@ TEST(ScanJson, KeyOrderChildrenOnlyWhenPresentAndAnyBytesInNames) {
   EXPECT_EQ(j["tree"]["children"][0]["children"][1]["name"], "bad\xEF\xBF\xBD\xEF\xBF\xBD" "end\xEF\xBF\xBD");
   EXPECT_EQ(j["categories"][0].dump(), R"({"key":"video","bytes":0,"count":0})");
   EXPECT_EQ(j["elapsed_ms"], 42);
+}
+
+// The node of `rel` below the scanned root, or null.
+const Node* node_at(const Node& root, std::string_view rel) {
+  const Node* at = &root;
+  for_each_component(rel, [&](std::string_view piece) {
+    if (!at) return;
+    const Node* next = nullptr;
+    for (const Node& c : at->children) {
+      if (c.name == piece) next = &c;
+    }
+    at = next;
+  });
+  return at;
+}
+
+TEST(ScanDirectory, MarksWhatLiesInATrashAndNothingElse) {
+  TempDir t;
+  // The user's own Trash where the mover finds it: the tests' data folder lies outside their home.
+  const std::string home_trash = testing::test_trash_folder();
+  ::mkdir(home_trash.c_str(), 0700);
+  for (const std::string rel : {"vol/.Trash-1000/files/big.iso", "vol/.Trash/1000/files/clip.mov", "vol/.Trash/notes.bin",
+                                "vol/.Trashes/501/x.bin", "vol/plain.bin", "vol/Trash/files/not-the-trash.bin",
+                                "vol/.Trash-abc/files/plain.bin"}) {
+    t.mkdir(std::string(*enclosing_folder(rel)));
+    sized_file(t / rel, 70000);
+  }
+  ::mkdir((home_trash + "/files").c_str(), 0700);
+  sized_file(home_trash + "/files/old.iso", 70000);
+  ASSERT_EQ(::symlink(home_trash.c_str(), (t / "vol/to-trash").c_str()), 0);
+  ASSERT_EQ(::symlink(t.path().c_str(), (t / "hop").c_str()), 0);
+
+  // Reached through a link above it, as a move would resolve it.
+  auto r = scan_directory(t / "hop/vol");
+  ASSERT_TRUE(r);
+  const std::map<std::string, bool> want = {
+      {"", false},
+      {".Trash-1000", true},
+      {".Trash-1000/files/big.iso", true},
+      {".Trash", false},
+      {".Trash/1000", true},
+      {".Trash/1000/files/clip.mov", true},
+      {".Trash/notes.bin", false},
+      {".Trashes", true},
+      {".Trashes/501/x.bin", true},
+      {"plain.bin", false},
+      {"Trash/files/not-the-trash.bin", false},
+      {".Trash-abc/files/plain.bin", false},
+  };
+  for (const auto& [rel, in] : want) {
+    const Node* n = node_at(r->tree, rel);
+    ASSERT_TRUE(n) << rel;
+    EXPECT_EQ(n->in_trash, in) << rel;
+  }
+  // The key is there only where it is true, in both writers.
+  const std::string text = json_text_of(*r);
+  EXPECT_EQ(text, json_text(Json(*r)));
+  const Json j = Json::parse(text);
+  EXPECT_FALSE(j["tree"].contains("in_trash"));
+  for (const auto& c : j["tree"]["children"]) {
+    EXPECT_EQ(c.contains("in_trash"), node_at(r->tree, c["name"].get<std::string>())->in_trash) << c["name"];
+    if (c.contains("in_trash")) EXPECT_EQ(c["in_trash"], true);
+  }
+
+  // The Trash itself, scanned through a link to it, is all marked.
+  auto trash = scan_directory(t / "vol/to-trash/files");
+  ASSERT_TRUE(trash);
+  EXPECT_TRUE(trash->tree.in_trash);
+  ASSERT_FALSE(trash->tree.children.empty());
+  EXPECT_TRUE(trash->tree.children[0].in_trash);
+  auto itself = scan_directory(home_trash);
+  ASSERT_TRUE(itself);
+  EXPECT_TRUE(itself->tree.in_trash);
+  EXPECT_TRUE(node_at(itself->tree, "files")->in_trash);
+  // Walked through a link to it: the link is no Trash, all it leads to is.
+  auto through = scan_directory(t / "vol/to-trash/");
+  ASSERT_TRUE(through);
+  EXPECT_FALSE(through->tree.in_trash);
+  ASSERT_TRUE(node_at(through->tree, "files"));
+  EXPECT_TRUE(node_at(through->tree, "files")->in_trash);
+  EXPECT_TRUE(node_at(through->tree, "files/old.iso")->in_trash);
 }
 
 TEST(ScanCommand, AnswersThroughTheCommandTable) {

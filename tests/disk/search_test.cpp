@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "base/child_process.hpp"
@@ -15,6 +16,7 @@
 #include "support/answers.hpp"
 #include "support/name_index.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_trash.hpp"
 
 namespace zelvo {
 namespace {
@@ -291,6 +293,34 @@ TEST_F(SearchFixture, ScopeNamesAndGlobCharacters) {
   auto odd = search("name-notes");
   ASSERT_EQ(odd.hits.size(), 1u);
   EXPECT_EQ(odd.hits[0].path, root() + "/home/u/odd\nname-notes.txt") << "one candidate, not two";
+}
+
+TEST(SearchTrash, HitsInATrashAreMarkedAndWrittenSo) {
+  // plocate indexes the user's own Trash by default: here the tests' data folder, which lies
+  // outside their home, beside a mount's Trash in the home and a folder merely called Trash.
+  const std::string root = testing::test_trash_root();
+  const auto put = [](const std::string& path, std::size_t bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << std::string(bytes, 'x');
+  };
+  put(testing::test_trash_folder() + "/files/report-old.pdf", 9000);
+  put(root + "/home/docs/report.pdf", 8000);
+  put(root + "/home/usb/.Trash-1000/files/report-usb.pdf", 7000);
+  put(root + "/home/usb/Trash/report-kept.pdf", 6000);
+  testing::TempDir dir;
+  testing::build_name_index(root, dir / "index.db");
+
+  auto r = search_files("report", "", CandidateIndex{dir / "index.db"});
+  ASSERT_TRUE(r) << r.error();
+  std::map<std::string, bool> got;
+  for (const auto& h : r->hits) got[h.name] = h.in_trash;
+  EXPECT_EQ(got, (std::map<std::string, bool>{
+                     {"report-old.pdf", true}, {"report.pdf", false}, {"report-usb.pdf", true}, {"report-kept.pdf", false}}));
+  for (const auto& h : r->hits) {
+    const Json j = Json(h);
+    EXPECT_EQ(j.contains("in_trash"), h.in_trash) << "written only when true: " << j;
+    if (h.in_trash) EXPECT_EQ(j["in_trash"], true);
+  }
 }
 
 class SearchCommand : public testing::CommandTableTest {};

@@ -4,6 +4,7 @@
 #include "commands/dispatch.hpp"
 #include "disk/volume.hpp"
 #include "support/answers.hpp"
+#include "support/test_trash.hpp"
 
 namespace zelvo {
 namespace {
@@ -19,7 +20,9 @@ TEST_F(TrashCommands, DiskStatsAnswersAtOnceWithTheRecord) {
   ASSERT_TRUE(direct);
   std::vector<std::string> keys;
   for (auto it = a.value.begin(); it != a.value.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"name", "total", "used", "available"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "total", "used", "available", "trash"}));
+  // Where the page's Trash place leads: the mover's home Trash, the data folder outside the home.
+  EXPECT_EQ(a.value["trash"], testing::test_trash_folder());
   EXPECT_EQ(a.value["name"], direct->name);
   EXPECT_EQ(a.value["total"], direct->total);
   EXPECT_TRUE(a.value["used"].is_number_unsigned());

@@ -26,8 +26,8 @@ TEST(VolumeFigures, UsedCountsReservedBlocksAndNeverGoesBelowZero) {
   // Sizes past 32 bits stay exact.
   EXPECT_EQ(volume_figures({4096, 1ull << 32, 0, 0}, "").total, 1ull << 44);
 
-  EXPECT_EQ(Json(DiskStats{"Mac \"HD\"", 3, 2, 1}).dump(),
-            R"({"name":"Mac \"HD\"","total":3,"used":2,"available":1})");
+  EXPECT_EQ(Json(DiskStats{"Mac \"HD\"", 3, 2, 1, "/home/ann/data/Trash"}).dump(),
+            R"({"name":"Mac \"HD\"","total":3,"used":2,"available":1,"trash":"/home/ann/data/Trash"})");
 }
 
 TEST(VolumeName, RootTargetsAreComparedAsWritten) {

@@ -124,8 +124,9 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_EQ(value("home_dir"), home);
   EXPECT_EQ(value("platform"), "linux");
   Json disk = value("disk_stats");
-  EXPECT_EQ(keys(disk), (std::set<std::string>{"name", "total", "used", "available"})) << disk;
+  EXPECT_EQ(keys(disk), (std::set<std::string>{"name", "total", "used", "available", "trash"})) << disk;
   EXPECT_TRUE(disk["name"].is_string() && all_numbers(disk, {"total", "used", "available"})) << disk;
+  EXPECT_EQ(disk["trash"], home + "/.local/share/Trash") << disk;
   EXPECT_EQ(value("is_translocated"), false);
   EXPECT_EQ(value("has_full_disk_access"), true);
   EXPECT_EQ(value("open_full_disk_access_settings"), nullptr);

@@ -3,7 +3,6 @@
 // system. Any failure takes the record back and leaves the item where it was. Nothing here copies
 // or deletes an item.
 #include <fcntl.h>
-#include <glib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,11 +29,8 @@ struct TrashFolders {
   std::string record_base;  // "" for absolute paths, else the mount's top folder they are relative to
 };
 
-// The home Trash: <data folder>/Trash. GLib reads the data folder once per process; a relative
-// one (a "~" no shell expanded) is no base folder at all and the default takes its place.
-std::string home_trash_path() {
-  return join_path(xdg_base_folder(g_get_user_data_dir(), g_get_home_dir(), ".local/share"), "Trash");
-}
+// The home Trash where every view looks for it; empty when it has no absolute place.
+std::string home_trash_path() { return home_trash_place(); }
 
 // The mount of the home Trash, or of the nearest folder above it that exists yet.
 std::optional<std::uint64_t> home_trash_mount() {
@@ -82,7 +78,7 @@ Result<TrashFolders> trash_in(int trash, const std::string& shown, std::string r
 Result<TrashFolders> home_trash() {
   const std::string path = home_trash_path();
   // Made relative to the current folder it would land anywhere (as root, at "/").
-  if (!path.starts_with('/')) return Error{"the home Trash has no absolute place (" + path + ")"};
+  if (!path.starts_with('/')) return Error{"the home Trash has no absolute place (the home folder is not one)"};
   UniqueFd trash(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!trash && errno == ENOENT) {
     // The data folder and the Trash are made as a file manager would, folder by folder.
@@ -273,13 +269,6 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, std::string& 
 }
 
 }  // namespace
-
-std::string home_trash_folder() {
-  const std::string path = home_trash_path();
-  if (!path.starts_with('/')) return std::string();
-  auto resolved = canonical_path(path);
-  return resolved ? *resolved : std::string();
-}
 
 Result<Done> move_to_trash(const HeldItem& item) {
   if (auto same = still_the_same(item); !same) return same;

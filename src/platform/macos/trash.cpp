@@ -10,11 +10,4 @@ Result<Done> move_to_trash(const HeldItem& item) {
   return macos::run_finder_trash(item.path());
 }
 
-std::string home_trash_folder() {
-  const auto home = home_folder();
-  if (!home) return {};
-  auto resolved = canonical_path(join_path(*home, ".Trash"));
-  return resolved ? *resolved : std::string();
-}
-
 }  // namespace zelvo

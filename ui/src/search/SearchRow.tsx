@@ -4,6 +4,7 @@ import { formatBytes, formatDate, tildePath } from '../shared/format';
 import { categoryIcons, RevealIcon, TrashIcon } from '../shared/icons';
 import { categoryKey, categorySwatch } from '../shared/palette';
 import type { SearchHit } from '../shared/types';
+import { removalRefusal } from '../shared/paths';
 import { wording } from '../shared/wording';
 import { parentFolder } from './model';
 
@@ -24,6 +25,7 @@ function stepFocus(from: HTMLElement, by: number) {
 
 export function SearchRow({ hit, home, chosen, onChoose, onReveal, onRemove }: SearchRowProps) {
   const key = categoryKey(hit.category);
+  const refusal = removalRefusal(hit);
   const Icon = categoryIcons[key];
   return (
     <div className={`search-item${chosen ? ' on' : ''}`}>
@@ -74,8 +76,9 @@ export function SearchRow({ hit, home, chosen, onChoose, onReveal, onRemove }: S
           type="button"
           className="icon-btn danger"
           tabIndex={-1}
-          title={wording.trashVerb}
+          title={refusal ?? wording.trashVerb}
           aria-label={`${wording.trashVerb}: ${hit.name}`}
+          disabled={refusal !== null}
           onClick={() => onRemove(hit)}
         >
           <TrashIcon size={13} />

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { askOkCancel, errorText } from '../shared/bridge';
 import { deleteToTrash, revealInFinder } from '../shared/commands';
+import { removalRefusal } from '../shared/paths';
 import type { SearchHit, SearchResults } from '../shared/types';
 import { useLatest } from '../shared/useLatest';
 import { useLatestRequest } from '../shared/useLatestRequest';
@@ -59,6 +60,12 @@ export function useSearch(home: string, refreshDiskStats: () => void): SearchSta
 
   const remove = useCallback(
     async (hit: SearchHit) => {
+      // Never sent, whoever asked: the native side marked it as lying in a Trash.
+      const refusal = removalRefusal(hit);
+      if (refusal) {
+        setError(refusal);
+        return;
+      }
       try {
         if (!(await askOkCancel(removalQuestion(hit), { title: 'Confirm delete', kind: 'warning' }))) return;
         await deleteToTrash([hit.path]);

@@ -15,6 +15,8 @@ export interface Node {
   children?: Node[];
   /** True for a folder the user may not read whole: what it holds is not counted. */
   unreadable?: boolean;
+  /** True for what lies in a Trash (or is one), by the native rule: never offered for removal. */
+  in_trash?: boolean;
 }
 
 /** Folders a scan could not read: how many, and the paths of the first few. */
@@ -42,6 +44,8 @@ export interface DiskStats {
   total: number;
   used: number;
   available: number;
+  /** The user's own Trash folder, where the Trash place leads; empty when there is none. */
+  trash: string;
 }
 
 export interface SearchHit {
@@ -51,6 +55,8 @@ export interface SearchHit {
   is_dir: boolean;
   category: CategoryIndex;
   modified?: number | null;
+  /** True for what lies in a Trash, by the native rule: never offered for removal. */
+  in_trash?: boolean;
 }
 
 export interface SearchResults {

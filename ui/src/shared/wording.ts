@@ -71,7 +71,6 @@ const linuxCounterparts: Record<string, string> = {
   Movies: 'Videos',
   'Library caches': 'Caches',
   'Library/Caches': '.cache',
-  '.Trash': '.local/share/Trash',
 };
 
 let current: Platform = 'macos';

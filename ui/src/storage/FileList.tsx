@@ -19,8 +19,6 @@ export interface FileListProps {
   onZoom: (node: Node) => void;
   onSelect: (node: Node) => void;
   onReveal: (path: string) => void;
-  /** The home folder, whose Trash holds items that are never offered for removal. */
-  home?: string;
 }
 
 const collator = new Intl.Collator();
@@ -45,7 +43,7 @@ export function sortRows(rows: readonly Node[], column: SortColumn, ascending: b
 // click reaches the row, so they never select or open it.
 const keep = (e: SyntheticEvent) => e.stopPropagation();
 
-export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll, onZoom, onSelect, onReveal, home = '' }: FileListProps) {
+export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll, onZoom, onSelect, onReveal }: FileListProps) {
   const [column, setColumn] = useState<SortColumn>('size');
   const [ascending, setAscending] = useState(false);
 
@@ -61,7 +59,7 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
     );
   }
 
-  const movable = rows.filter((r) => removalRefusal(r.path, home) === null);
+  const movable = rows.filter((r) => removalRefusal(r) === null);
   const allTicked = movable.length > 0 && movable.every((r) => tickedPaths.has(r.path));
   const press = (c: SortColumn) => {
     if (c === column) setAscending((a) => !a);
@@ -110,7 +108,7 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
             const swatch = categorySwatch(key);
             const share = folder.size > 0 ? `${((r.size / folder.size) * 100).toFixed(1)}%` : '';
             const bar = largest > 0 ? (r.size / largest) * 100 : 0;
-            const refusal = removalRefusal(r.path, home);
+            const refusal = removalRefusal(r);
             return (
               <tr
                 key={r.path}

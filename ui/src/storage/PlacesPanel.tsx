@@ -9,9 +9,13 @@ type IconComponent = (props: { size?: number }) => ReactNode;
 
 /**
  * Places under the home folder; their labels and paths are the Mac's, shown through the platform
- * table, or a word of the wording table when the place is one of its words.
+ * table, or a word of the wording table when the place is one of its words. The Trash lies where
+ * the native side says (`trash` of the disk figures), never where the page would guess.
  */
-type HomePlace = ({ label: string } | { word: WordKey }) & { relative: string; icon: IconComponent; hint?: string };
+type HomePlace = ({ label: string } | { word: WordKey }) & ({ relative: string } | { native: 'trash' }) & {
+  icon: IconComponent;
+  hint?: string;
+};
 
 export const homePlaces: ReadonlyArray<HomePlace> = [
   { label: 'Downloads', relative: 'Downloads', icon: FolderIcon, hint: 'usually the fastest win' },
@@ -20,32 +24,43 @@ export const homePlaces: ReadonlyArray<HomePlace> = [
   { label: 'Movies', relative: 'Movies', icon: VideoIcon, hint: 'video is the biggest by far' },
   { label: 'Pictures', relative: 'Pictures', icon: ImageIcon },
   { label: 'Library caches', relative: 'Library/Caches', icon: ArchiveIcon, hint: 'safe to clear' },
-  { word: 'trash', relative: '.Trash', icon: TrashIcon, hint: 'already deleted, still on disk' },
+  { word: 'trash', native: 'trash', icon: TrashIcon, hint: 'already deleted, still on disk' },
 ];
 
 export interface PlacesPanelProps extends Pick<ViewProps, 'onSearch' | 'onTab'> {
   home: string;
+  /** The user's own Trash folder from the native side; empty while unknown. */
+  trash: string;
   onScanHome: () => void;
   onScanPath: (path: string) => void;
 }
 
-export function PlacesPanel({ home, onScanHome, onScanPath, onSearch, onTab }: PlacesPanelProps) {
+/** Where a place leads, or '' while that is not known. */
+function placePath(place: HomePlace, home: string, trash: string): string {
+  if (!home) return '';
+  return 'native' in place ? trash : joinHome(home, platformText(place.relative));
+}
+
+export function PlacesPanel({ home, trash, onScanHome, onScanPath, onSearch, onTab }: PlacesPanelProps) {
   return (
     <>
       <section className="panel">
         <div className="panel-title">Start somewhere</div>
         <ul className="places">
           <Place icon={HomeIcon} label="Home folder" hint="everything you own" disabled={!home} onClick={onScanHome} />
-          {homePlaces.map((p) => (
-            <Place
-              key={p.relative}
-              icon={p.icon}
-              label={'word' in p ? wording[p.word] : platformText(p.label)}
-              hint={p.hint}
-              disabled={!home}
-              onClick={() => onScanPath(joinHome(home, platformText(p.relative)))}
-            />
-          ))}
+          {homePlaces.map((p) => {
+            const path = placePath(p, home, trash);
+            return (
+              <Place
+                key={'native' in p ? p.native : p.relative}
+                icon={p.icon}
+                label={'word' in p ? wording[p.word] : platformText(p.label)}
+                hint={p.hint}
+                disabled={!path}
+                onClick={() => onScanPath(path)}
+              />
+            );
+          })}
         </ul>
       </section>
       <section className="panel">
@@ -60,7 +75,7 @@ interface PlaceProps {
   icon: IconComponent;
   label: string;
   hint?: string;
-  /** Places wait for the home folder, and only for it: they stay enabled during a scan. */
+  /** Places wait for the home folder (the Trash for its place too): they stay enabled during a scan. */
   disabled: boolean;
   onClick: () => void;
 }

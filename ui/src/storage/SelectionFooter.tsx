@@ -8,13 +8,12 @@ export interface SelectionFooterProps {
   selected: Node | undefined;
   onReveal: () => void;
   onRemove: () => void;
-  home?: string;
 }
 
 /** The sidebar footer's rows: the selected item and what to do with it. */
-export function SelectionFooter({ selected, onReveal, onRemove, home = '' }: SelectionFooterProps) {
+export function SelectionFooter({ selected, onReveal, onRemove }: SelectionFooterProps) {
   if (!selected) return <p className="panel-empty sel-none">Click a tile to select it.</p>;
-  const refusal = removalRefusal(selected.path, home);
+  const refusal = removalRefusal(selected);
   return (
     <div className="sel">
       <div className="sel-name" title={selected.path}>

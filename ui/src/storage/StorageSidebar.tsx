@@ -42,6 +42,7 @@ export function StorageSidebar(props: StorageSidebarProps) {
             )}
             <PlacesPanel
               home={home}
+              trash={props.disk?.trash ?? ''}
               onScanHome={() => {
                 leavePlaces();
                 props.onScanHome();

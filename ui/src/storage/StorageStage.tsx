@@ -25,7 +25,6 @@ export interface StorageStageProps {
   onTickAll: (paths: string[], on: boolean) => void;
   onMenu: (node: Node, x: number, y: number) => void;
   onCloseMenu: () => void;
-  home: string;
 }
 
 export function StorageStage(props: StorageStageProps) {
@@ -52,7 +51,6 @@ export function StorageStage(props: StorageStageProps) {
           onTick={props.onTick}
           onTickAll={props.onTickAll}
           onReveal={props.onReveal}
-          home={props.home}
         />
       )}
       {menu && !scanning && (
@@ -64,7 +62,6 @@ export function StorageStage(props: StorageStageProps) {
           onReveal={(n) => props.onReveal(n.path)}
           onTrash={props.onRemove}
           onClose={props.onCloseMenu}
-          home={props.home}
         />
       )}
     </div>

@@ -56,7 +56,7 @@ export function StorageView(props: StorageViewProps) {
   // The sidebar, the confirmation and a zoom always deal with the real folder, not a filtered copy.
   const selected = selectedNode ? real(selectedNode) : undefined;
   const picks = useMemo(() => pickEntries(current, shown, ticks.items), [current, shown, ticks.items]);
-  const removal = useRemoval({ setMessage, real, onDiskChanged: props.onDiskChanged, rescanRoot: scans.rescanRoot, clearTicks: ticks.clear, home });
+  const removal = useRemoval({ setMessage, real, onDiskChanged: props.onDiskChanged, rescanRoot: scans.rescanRoot, clearTicks: ticks.clear });
 
   useViewKeys(hidden, (e) => {
     if (e.key !== 'Escape' && e.key !== 'Backspace') return;
@@ -102,7 +102,6 @@ export function StorageView(props: StorageViewProps) {
       selected={selected}
       onReveal={() => selected && revealNode(selected.path)}
       onRemove={() => removal.removeNode(selected)}
-      home={home}
     />
   );
   const bar = (
@@ -145,7 +144,6 @@ export function StorageView(props: StorageViewProps) {
         onTickAll={ticks.setAll}
         onMenu={tileMenu.open}
         onCloseMenu={closeMenu}
-        home={home}
       />
       {viewMode === 'list' && picks.length > 0 && (
         <PickBar

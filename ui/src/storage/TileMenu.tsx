@@ -18,8 +18,6 @@ export interface TileMenuProps {
   onReveal: (node: Node) => void;
   onTrash: (node: Node) => void;
   onClose: () => void;
-  /** The home folder, whose Trash holds items that are never offered for removal. */
-  home?: string;
 }
 
 const MARGIN = 8;
@@ -31,7 +29,7 @@ export function menuPlacement(x: number, y: number, width: number, height: numbe
   return { left, top };
 }
 
-export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose, home = '' }: TileMenuProps) {
+export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose }: TileMenuProps) {
   const menuRef = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState({ left: x, top: y });
   const closeRef = useRef(onClose);
@@ -78,7 +76,7 @@ export function TileMenu({ node, x, y, onOpen, onReveal, onTrash, onClose, home 
 
   useOverlayEscape(onClose, { preventDefault: false });
 
-  const refusal = removalRefusal(node.path, home);
+  const refusal = removalRefusal(node);
   const choose = (action: (n: Node) => void) => () => {
     onClose();
     action(node);

@@ -1,5 +1,6 @@
 // Pure helpers over the scan tree that the storage view, its list and its sidebar share.
 import { categoryKeys } from '../shared/palette';
+import { removalRefusal } from '../shared/paths';
 import type { Node } from '../shared/types';
 
 /** The category with the largest summed size; ties keep the first met. */
@@ -60,12 +61,13 @@ export function findNode(folder: Node | undefined, path: string): Node | undefin
 
 /**
  * What a removal of the ticks would move: the ticked entries that the list shows (so a tick the
- * filter hides stays and is not moved), each at its real, unfiltered size, in the folder's order.
+ * filter hides stays and is not moved) and that may go to the Trash, each at its real, unfiltered
+ * size, in the folder's order.
  */
 export function pickEntries(current: Node | undefined, shown: Node | null, ticked: ReadonlySet<string>): Node[] {
   if (!current?.children || !shown?.children || ticked.size === 0) return [];
   const visible = new Set(shown.children.map((c) => c.path));
-  return current.children.filter((c) => ticked.has(c.path) && visible.has(c.path));
+  return current.children.filter((c) => ticked.has(c.path) && visible.has(c.path) && removalRefusal(c) === null);
 }
 
 export function capitalise(words: string): string {

@@ -17,15 +17,15 @@ export interface RemovalEvents {
   onDiskChanged: () => void;
   rescanRoot: () => void;
   clearTicks: () => void;
-  home: string;
 }
 
-export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearTicks, home }: RemovalEvents) {
+export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearTicks }: RemovalEvents) {
   const fail = (e: unknown) => setMessage({ kind: 'error', text: errorText(e) });
 
-  // Never sent: such a path names nothing on disk or another item, or the native side refuses it.
+  // Never sent, whichever control asked: such a path names nothing on disk or another item, or
+  // the native side marked it as lying in a Trash, whose move it refuses.
   const refused = (nodes: Node[]) => {
-    const why = nodes.map((n) => removalRefusal(n.path, home)).find((r) => r !== null);
+    const why = nodes.map((n) => removalRefusal(n)).find((r) => r !== null);
     if (!why) return false;
     setMessage({ kind: 'error', text: why });
     return true;

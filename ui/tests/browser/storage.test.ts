@@ -305,7 +305,8 @@ describe('the storage view in chromium', () => {
     await page.context().close();
   });
   it('offers nothing in the Trash place for the Trash, and names the Linux ways to the menu (screenshots in build/)', async () => {
-    const trash = '/home/ann/.local/share/Trash';
+    // The data folder moved to ~/data: the native side says where the Trash is and marks what is in it.
+    const trash = '/home/ann/data/Trash';
     const node = (path: string, size: number, isDir: boolean, category: number, children?: unknown[]) => ({
       name: path.split('/').pop(),
       path,
@@ -314,12 +315,17 @@ describe('the storage view in chromium', () => {
       file_count: children ? children.length : 1,
       category,
       ...(children ? { children } : {}),
+      in_trash: true,
     });
     const GB = 2 ** 30;
     const files = [node(`${trash}/files/old-backup.tar.zst`, 3 * GB, false, 5), node(`${trash}/files/holiday-raw`, 2 * GB, true, 0)];
     const tree = node(trash, 5 * GB + 8192, true, 5, [node(`${trash}/files`, 5 * GB, true, 5, files), node(`${trash}/info`, 8192, true, 7)]);
     const page = await browser.open(
-      linuxAnswers({ home_dir: { ok: true, value: '/home/ann' }, scan_directory: { ok: true, value: { tree, categories: [], elapsed_ms: 1 } } }),
+      linuxAnswers({
+        home_dir: { ok: true, value: '/home/ann' },
+        disk_stats: { ok: true, value: { name: 'root', total: 512 * GB, used: 200 * GB, available: 300 * GB, trash } },
+        scan_directory: { ok: true, value: { tree, categories: [], elapsed_ms: 1 } },
+      }),
       { width: 1280, height: 820 },
     );
     await page.locator('.app').waitFor();
@@ -332,6 +338,13 @@ describe('the storage view in chromium', () => {
     await expect.poll(() => place.isEnabled()).toBe(true);
     await place.click();
     await page.locator('.treemap .cell').first().waitFor();
+    const scanned = await page.evaluate(() =>
+      (window as unknown as { __standIn: { calls: { cmd: string; args: { path?: string } }[] } }).__standIn.calls
+        .filter((c) => c.cmd === 'scan_directory')
+        .map((c) => c.args.path),
+    );
+    expect(scanned).toEqual([trash]);
+    expect(await page.locator('aside.sidebar:visible .kv .mono').innerText()).toBe('~/data/Trash');
     await page.locator('.treemap .cell.leaf', { hasText: 'old-backup' }).first().click({ button: 'right' });
     await page.getByRole('menu').waitFor();
     expect(await page.locator('.tile-menu-note').innerText()).toBe('It is already in the Trash.');

@@ -127,7 +127,7 @@ export function linuxAnswers(overrides: Record<string, Answer> = {}): Record<str
     home_dir: { ok: true, value: '/home/tester' },
     has_full_disk_access: { ok: true, value: true },
     is_translocated: { ok: true, value: false },
-    disk_stats: { ok: true, value: { name: 'root', total: 512 * 2 ** 30, used: 200 * 2 ** 30, available: 300 * 2 ** 30 } },
+    disk_stats: { ok: true, value: { name: 'root', total: 512 * 2 ** 30, used: 200 * 2 ** 30, available: 300 * 2 ** 30, trash: '/home/tester/.local/share/Trash' } },
     'plugin:window|start_dragging': { ok: true, value: null },
     ...overrides,
   };

@@ -30,7 +30,8 @@ describe('wording', () => {
     expect(platformText('Scan Full Mac')).toBe('Scan Whole Disk');
     expect(platformText('Movies')).toBe('Videos');
     expect(platformText('Library/Caches')).toBe('.cache');
-    expect(platformText('.Trash')).toBe('.local/share/Trash');
+    // Where the Trash lies is the native side's answer, never a text of this table.
+    expect(platformText('.Trash')).toBe('.Trash');
     expect(platformText('Scan Home')).toBe('Scan Home');
     expect(keyCap('⌘F')).toBe('Ctrl F');
     expect(keyCap('Esc')).toBe('Esc');

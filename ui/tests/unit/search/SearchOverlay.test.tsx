@@ -1,6 +1,7 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SearchOverlay } from '../../../src/search/SearchOverlay';
+import { useSearch } from '../../../src/search/useSearch';
 import type { SearchHit, SearchResults } from '../../../src/shared/types';
 import { setPlatform } from '../../../src/shared/wording';
 import { installStandInBridge, type StandInBridge } from '../../support/standInBridge';
@@ -262,6 +263,30 @@ describe('removal', () => {
     await wait(250);
     expect(screen.queryByRole('alert')).toBeNull();
     expect(names()).toEqual(['film.mkv']);
+  });
+});
+
+describe('a hit in a Trash', () => {
+  // plocate indexes the home Trash; the native side marks such hits, and none is offered.
+  const old = { ...hit(`${HOME}/data/Trash/files/film.mkv`, 2 ** 30, 0), in_trash: true };
+
+  it('offers no way to the Trash, says why, and sends nothing when pressed', async () => {
+    open();
+    await searchFor('film', answer([old, film]));
+    const [marked, plain] = screen.getAllByRole('button', { name: 'Move to Trash: film.mkv' }) as HTMLButtonElement[];
+    expect([marked.disabled, marked.title]).toEqual([true, 'It is already in the Trash.']);
+    expect([plain.disabled, plain.title]).toEqual([false, 'Move to Trash']);
+    fireEvent.click(marked);
+    await settle();
+    expect(bridge.calls.map((c) => c.cmd)).toEqual(['search_files']);
+  });
+
+  it('is refused by the removal itself, whoever asks', async () => {
+    const { result } = renderHook(() => useSearch(HOME, refresh));
+    void result.current.remove(old);
+    await settle();
+    expect(bridge.calls).toHaveLength(0);
+    expect(result.current.error).toBe('It is already in the Trash.');
   });
 });
 

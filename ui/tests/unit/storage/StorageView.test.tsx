@@ -1,7 +1,7 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { formatBytes } from '../../../src/shared/format';
-import type { Node, ScanResult } from '../../../src/shared/types';
+import type { DiskStats, Node, ScanResult } from '../../../src/shared/types';
 import { setPlatform } from '../../../src/shared/wording';
 import { StorageView } from '../../../src/storage/StorageView';
 import { installStandInBridge, type StandInBridge } from '../../support/standInBridge';
@@ -60,7 +60,10 @@ beforeEach(() => {
 });
 afterEach(() => setPlatform('macos'));
 
-function renderView(home = '/home/ann', hidden = false) {
+// The home Trash where the native side finds it: here the data folder is ~/data.
+const TRASH = '/home/ann/data/Trash';
+
+function renderView(home = '/home/ann', hidden = false, disk: DiskStats | null = { name: 'root', total: 100 * GB, used: 80 * GB, available: 20 * GB, trash: TRASH }) {
   const props = {
     tab: 'storage' as const,
     onTab: vi.fn(),
@@ -68,7 +71,7 @@ function renderView(home = '/home/ann', hidden = false) {
     onAbout: vi.fn(),
     home,
     onDiskChanged: diskChanged,
-    disk: { name: 'root', total: 100 * GB, used: 80 * GB, available: 20 * GB },
+    disk,
     hasFda: true,
   };
   const view = render(<StorageView hidden={hidden} {...props} />);
@@ -445,9 +448,11 @@ describe('the tile menu and the level it was opened on', () => {
     setPlatform('linux');
     renderView();
     place(/^Trash/);
-    const trash = '/home/ann/.local/share/Trash';
+    const trash = TRASH;
     expect(scansSent()).toEqual([trash]);
-    const tree = dir(trash, [dir(`${trash}/files`, [file(`${trash}/files/old.iso`, 2 * GB, 5)]), dir(`${trash}/info`, undefined, 4096)]);
+    // Every node of the answer carries the native side's mark.
+    const marked = (n: Node): Node => ({ ...n, in_trash: true, ...(n.children ? { children: n.children.map(marked) } : {}) });
+    const tree = marked(dir(trash, [dir(`${trash}/files`, [file(`${trash}/files/old.iso`, 2 * GB, 5)]), dir(`${trash}/info`, undefined, 4096)]));
     await act(async () => bridge.answer('scan_directory', scanOf(tree)));
     showList();
     for (const name of ['files', 'info']) {
@@ -475,13 +480,17 @@ describe('places and platform texts', () => {
     for (const label of ['Videos', 'Caches', 'Trash', 'Downloads']) {
       fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${label}`) }));
     }
-    expect(scansSent()).toEqual([
-      '/',
-      '/home/ann/Videos',
-      '/home/ann/.cache',
-      '/home/ann/.local/share/Trash',
-      '/home/ann/Downloads',
-    ]);
+    expect(scansSent()).toEqual(['/', '/home/ann/Videos', '/home/ann/.cache', TRASH, '/home/ann/Downloads']);
+  });
+
+  it('leads the Trash place only where the native side says the Trash is', () => {
+    setPlatform('linux');
+    renderView('/home/ann', false, null);
+    expect(screen.getByRole('button', { name: /^Trash/ })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: /^Downloads/ })).toHaveProperty('disabled', false);
+    cleanup();
+    renderView('/home/ann', false, { name: 'root', total: GB, used: 0, available: GB, trash: '' });
+    expect(screen.getByRole('button', { name: /^Trash/ })).toHaveProperty('disabled', true);
   });
 
   it.each([

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as palette from '../../../src/shared/palette';
 import type { CategoryStat, Node } from '../../../src/shared/types';
 import { FileList, sortRows } from '../../../src/storage/FileList';
-import { filterTree } from '../../../src/storage/model';
+import { filterTree, pickEntries } from '../../../src/storage/model';
 import { usageColor } from '../../../src/shared/DiskGauge';
 import { RingChart } from '../../../src/shared/RingChart';
 import { ViewFrame } from '../../../src/shared/ViewFrame';
@@ -196,7 +196,7 @@ describe('the sidebar', () => {
         sidebar={
           <StorageSidebar
             home="/home/ann"
-            disk={{ name: '', total: 100, used: 80, available: 20 }}
+            disk={{ name: '', total: 100, used: 80, available: 20, trash: '' }}
             current={tree}
             categoryTotals={stats([])}
             activeCategories={new Set()}
@@ -271,20 +271,22 @@ describe('an entry whose name is not valid text', () => {
 });
 
 describe('an entry inside a Trash', () => {
-  // The native side refuses to move what is already in a Trash: the home folder's or a volume's.
+  // The native side marks what lies in a Trash, the home folder's wherever it is or a volume's:
+  // its move would be refused, so the page never offers it, and reads nothing into the path.
   const home = '/home/ann';
   const trashed = [
-    ['in the home Trash', `${home}/.local/share/Trash/files/old.iso`],
+    ['in the home Trash', `${home}/data/Trash/files/old.iso`],
     ["in a volume's own Trash", '/media/ann/usb/.Trash-1000/files/clip.mp4'],
     ["in a volume's shared Trash", '/media/ann/usb/.Trash/1000/files/clip.mp4'],
   ] as const;
   const plain = { ...entry('plain', 400, 1, false), path: `${home}/plain` };
+  const marked = (path: string) => ({ ...entry(path.split('/').pop()!, 900, 1, false), path, in_trash: true });
   const reason = 'It is already in the Trash.';
   afterEach(() => setPlatform('macos'));
 
   it.each(trashed)('offers no tick in the list and is left out of ticking every row: %s', (_, path) => {
     setPlatform('linux');
-    const item = { ...entry(path.split('/').pop()!, 900, 1, false), path };
+    const item = marked(path);
     const onTickAll = vi.fn();
     render(
       <FileList
@@ -296,7 +298,6 @@ describe('an entry inside a Trash', () => {
         onZoom={vi.fn()}
         onSelect={vi.fn()}
         onReveal={vi.fn()}
-        home={home}
       />,
     );
     const tick = screen.getByRole('checkbox', { name: `Select ${item.name}` });
@@ -309,24 +310,36 @@ describe('an entry inside a Trash', () => {
 
   it.each(trashed)('shows the reason in place of the way to the Trash in its tile menu and the selection: %s', (_, path) => {
     setPlatform('linux');
-    const item = { ...entry(path.split('/').pop()!, 900, 1, false), path };
+    const item = marked(path);
     const { unmount } = render(
-      <TileMenu node={item} x={10} y={10} onOpen={vi.fn()} onReveal={vi.fn()} onTrash={vi.fn()} onClose={vi.fn()} home={home} />,
+      <TileMenu node={item} x={10} y={10} onOpen={vi.fn()} onReveal={vi.fn()} onTrash={vi.fn()} onClose={vi.fn()} />,
     );
     expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Reveal in Files']);
     expect(screen.getByText(reason)).toBeTruthy();
     unmount();
 
-    render(<SelectionFooter selected={item} onReveal={vi.fn()} onRemove={vi.fn()} home={home} />);
+    render(<SelectionFooter selected={item} onReveal={vi.fn()} onRemove={vi.fn()} />);
     const remove = screen.getByRole('button', { name: /Delete/ });
     expect((remove as HTMLButtonElement).disabled).toBe(true);
     expect(remove.getAttribute('title')).toBe(reason);
   });
 
-  it('keeps the way to the Trash for the same names outside one', () => {
+  it('keeps the way to the Trash for what is not marked, whatever its path reads like', () => {
     setPlatform('linux');
-    render(<TileMenu node={plain} x={10} y={10} onOpen={vi.fn()} onReveal={vi.fn()} onTrash={vi.fn()} onClose={vi.fn()} home={home} />);
-    expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Reveal in Files', 'Move to Trash']);
+    for (const node of [plain, { ...plain, path: `${home}/.local/share/Trash/files/plain` }]) {
+      const { unmount } = render(
+        <TileMenu node={node} x={10} y={10} onOpen={vi.fn()} onReveal={vi.fn()} onTrash={vi.fn()} onClose={vi.fn()} />,
+      );
+      expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Reveal in Files', 'Move to Trash']);
+      unmount();
+    }
+  });
+
+  it('leaves a marked entry out of what the pick bar moves, even when ticked', () => {
+    const item = marked(`${home}/data/Trash/files/old.iso`);
+    const folder = { ...entry('f', 1300, 2, true), children: [item, plain] };
+    expect(pickEntries(folder, folder, new Set([item.path, plain.path]))).toEqual([plain]);
   });
 });
+
 
