@@ -110,9 +110,18 @@ const bool kRevealChild = [] {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int turns = 0;
   g_timeout_add(5, [](gpointer n) -> gboolean { ++*static_cast<int*>(n); return G_SOURCE_CONTINUE; }, &turns);
-  g_timeout_add_seconds(60, [](gpointer l) -> gboolean { std::cout << "never ended\n"; g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; }, loop);
+  g_timeout_add_seconds(
+      60,
+      [](gpointer l) -> gboolean {
+        std::cout << "never ended\n";
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
   desktop::RevealOptions options;
-  if (const char* ms = std::getenv("ZELVO_TEST_REVEAL_BUS_WAIT_MS")) options.bus_wait = std::chrono::milliseconds(std::atoi(ms));
+  if (const char* ms = std::getenv("ZELVO_TEST_REVEAL_BUS_WAIT_MS")) {
+    options.bus_wait = std::chrono::milliseconds(std::atoi(ms));
+  }
   options.ended = [&](const Result<Done>& r) {
     if (std::getenv("ZELVO_TEST_REVEAL_COUNT_TURNS")) {
       std::cout << (turns > 0 ? "the loop turned while waiting\n" : "the loop stood still\n");
