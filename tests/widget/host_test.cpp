@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <tuple>
 
 #include "e2e/harness.hpp"
 #include "support/temp_dir.hpp"
@@ -217,6 +218,46 @@ TEST(WidgetHost, ShowsBothFamiliesAndAsksAgainAtTheReloadDate) {
   for (const char* family : {"small", "medium"}) {
     EXPECT_TRUE(wait_for(log, std::string(family) + ": drew the entry of 1000400.250, next timeline at 1000700.250", 30s))
         << slurp(log);
+  }
+  host.stop();
+}
+
+// Until the first reading comes, each window shows the placeholder, drawn as one: no figure in
+// white. Then the reading, whose figures are.
+TEST(WidgetHost, TheWindowsShowAPlaceholderAsOneUntilTheReadingComes) {
+  TempDir dir;
+  const std::string gate = dir / "reading-may-start";
+  XServer xs(dir / "xvfb.log");
+  const std::string log = dir / "host.log";
+  Process host(Spawn{{ZELVO_WIDGET_HOST, "--plugin", ZELVO_HELD_READING_PLUGIN},
+                     {{"DISPLAY", xs.display()}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"},
+                      {"ZELVO_TEST_READING_GATE", gate}},
+                     log});
+  for (const char* family : {"small", "medium"}) {
+    ASSERT_TRUE(wait_for(log, std::string(family) + ": drew the placeholder", 60s)) << slurp(log);
+  }
+  std::this_thread::sleep_for(300ms);
+  Screen screen(xs.display());
+  ASSERT_NE(screen.x, nullptr);
+  const std::string out = std::string(ZELVO_BUILD_DIR) + "/widget-renders";
+  std::filesystem::create_directories(out);
+  const std::tuple<const char*, const char*> windows[] = {{"Zelvo (small)", "small"}, {"Zelvo (medium)", "medium"}};
+  for (auto [title, name] : windows) {
+    auto window = screen.find(title);
+    ASSERT_TRUE(window) << title;
+    int width = 0, height = 0;
+    EXPECT_EQ(screen.capture(*window, out + "/host-" + name + "-placeholder.png", &width, &height), 0) << title;
+  }
+  std::ofstream(gate) << "";
+  for (const char* family : {"small", "medium"}) {
+    ASSERT_TRUE(wait_for(log, std::string(family) + ": drew the entry of", 60s)) << slurp(log);
+  }
+  std::this_thread::sleep_for(300ms);
+  for (auto [title, name] : windows) {
+    auto window = screen.find(title);
+    ASSERT_TRUE(window) << title;
+    int width = 0, height = 0;
+    EXPECT_GT(screen.capture(*window, dir / "after.png", &width, &height), 100) << title;
   }
   host.stop();
 }
