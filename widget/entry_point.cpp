@@ -67,10 +67,12 @@ void timeline(const ZelvoContext* context, ZelvoTimelineCompletion completion, v
   });
 }
 
-void draw(const ZelvoEntry* entry, ZelvoFamily family, cairo_t* cr, double width, double height) noexcept {
+void draw(const ZelvoEntry* entry, ZelvoFamily family, cairo_t* cr, double width, double height, uint32_t flags) noexcept {
   // A size that is not a positive number would reach Cairo as a bad coordinate.
   if (!entry || !cr || !(width > 0 && width < 1e6) || !(height > 0 && height < 1e6)) return;
-  paint(StatsWidgetView(family == ZELVO_FAMILY_SMALL ? Family::small : Family::medium, from_c(entry->stats), width, height), cr);
+  DisplayList view =
+      StatsWidgetView(family == ZELVO_FAMILY_SMALL ? Family::small : Family::medium, from_c(entry->stats), width, height);
+  paint((flags & ZELVO_DRAW_PLACEHOLDER) ? redacted(view) : view, cr);
 }
 
 constexpr ZelvoFamily families[] = {ZELVO_FAMILY_SMALL, ZELVO_FAMILY_MEDIUM};

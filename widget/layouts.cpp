@@ -325,4 +325,25 @@ DisplayList StatsWidgetView(Family family, const Stats& stats, double width, dou
   return out;
 }
 
+DisplayList redacted(const DisplayList& view) {
+  DisplayList out;
+  for (const auto& item : view) {
+    if (const auto* text = std::get_if<TextItem>(&item)) {
+      if (text->text.empty()) continue;
+      // About the height of capitals, standing on the text's baseline.
+      const double h = std::min(text->frame.h, text->font.size * 0.7);
+      const double top = text->baseline >= h ? text->baseline - h : (text->frame.h - h) / 2;
+      const Rect bar{text->frame.x, text->frame.y + top, text->frame.w, h};
+      out.push_back(Capsule{bar, Rgba{text->color.r, text->color.g, text->color.b, text->color.a * 0.22}, false, {}});
+    } else if (const auto* stroke = std::get_if<CircleStroke>(&item)) {
+      if (stroke->color == kTrack) out.push_back(*stroke);
+    } else if (const auto* capsule = std::get_if<Capsule>(&item)) {
+      if (!capsule->gradient && capsule->color == kTrack) out.push_back(*capsule);
+    } else {
+      out.push_back(item);
+    }
+  }
+  return out;
+}
+
 }  // namespace zelvo::widget

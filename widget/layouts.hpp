@@ -28,4 +28,9 @@ inline constexpr Rgba kBackgroundTo{0.07, 0.07, 0.09, 1};
 // the background over width x height, then the layout centred inside the content margins.
 DisplayList StatsWidgetView(Family family, const Stats& stats, double width, double height);
 
+// The same view as a placeholder, as the system's widgets draw one: the background and the empty
+// tracks stay, each text becomes a blank bar of its size in a faint shade of its colour, and the
+// figures' fills (rings' arcs, the bar's gradient) are left out, so nothing reads as a reading.
+DisplayList redacted(const DisplayList& view);
+
 }  // namespace zelvo::widget

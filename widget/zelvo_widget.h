@@ -14,7 +14,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a struct below changes shape or meaning. */
-#define ZELVO_WIDGET_INTERFACE_VERSION 1u
+#define ZELVO_WIDGET_INTERFACE_VERSION 2u
 #define ZELVO_WIDGET_ENTRY_SYMBOL "zelvo_widget_entry"
 
 typedef enum ZelvoFamily { ZELVO_FAMILY_SMALL = 0, ZELVO_FAMILY_MEDIUM = 1 } ZelvoFamily;
@@ -57,6 +57,10 @@ typedef struct ZelvoContext {
   void* clock;
 } ZelvoContext;
 
+/* How `draw` paints. A placeholder is drawn as placeholders are: the frame, tracks and captions'
+ * places, every text a blank bar and no figure shown, so it never reads as a reading. */
+#define ZELVO_DRAW_PLACEHOLDER 1u
+
 typedef void (*ZelvoEntryCompletion)(const ZelvoEntry* entry, void* user);
 typedef void (*ZelvoTimelineCompletion)(const ZelvoTimeline* timeline, void* user);
 
@@ -73,8 +77,9 @@ typedef struct ZelvoWidget {
    * the completion once, on that thread, before they return. */
   void (*snapshot)(const ZelvoContext* context, ZelvoEntryCompletion completion, void* user);
   void (*timeline)(const ZelvoContext* context, ZelvoTimelineCompletion completion, void* user);
-  /* Paints the whole widget, background included, into a width x height area in points. */
-  void (*draw)(const ZelvoEntry* entry, ZelvoFamily family, cairo_t* cr, double width, double height);
+  /* Paints the whole widget, background included, into a width x height area in points; `flags`
+   * is 0 or ZELVO_DRAW_PLACEHOLDER (for the placeholder's entry, laid out with its figures). */
+  void (*draw)(const ZelvoEntry* entry, ZelvoFamily family, cairo_t* cr, double width, double height, uint32_t flags);
 } ZelvoWidget;
 
 /* Null when the host's interface version is not the plug-in's. */

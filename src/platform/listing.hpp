@@ -1,6 +1,9 @@
 #pragma once
 // Reading a folder's entries as fast as the system allows. Linux and macOS each implement
-// read_listing.
+// read_listing. Every function here blocks on the disk for as long as the folder takes to list:
+// the walks call them on the data-parallel pool, the commands on the blocking pool or their task's
+// worker. The main thread lists only folders of /dev, which live in memory (the volume's label, the
+// render nodes).
 #include <dirent.h>
 
 #include <cstdint>
@@ -33,14 +36,15 @@ struct Listing {
   }
 };
 
-// Appends the whole listing of the open folder `fd` to `out`. A failure part-way keeps what was
-// read; the descriptor's position is left at the end.
+// Blocks; any thread (the walks' pool workers). Appends the whole listing of the open folder `fd`
+// to `out`. A failure part-way keeps what was read; the descriptor's position is left at the end.
 void read_listing(int fd, Listing& out);
 
-// The entry names of `folder` in listing order; empty when it cannot be listed.
+// Blocks; any thread. The entry names of `folder` in listing order; empty when it cannot be listed.
 std::vector<std::string> entry_names(const std::string& folder);
 
-// Entries with their types, links not followed (DT_DIR, DT_LNK, DT_REG, ...), in listing order.
+// Blocks; runs on the blocking pool (the application inventory). Entries with their types, links
+// not followed (DT_DIR, DT_LNK, DT_REG, ...), in listing order.
 // A type the listing leaves open is read from the entry; an entry whose type cannot be read is
 // left out.
 struct TypedEntry {

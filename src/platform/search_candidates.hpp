@@ -37,16 +37,19 @@ struct CandidateIndex {
 // Told each kept path as it is kept, in order, while the index program may still be printing.
 using OnCandidate = std::function<void(std::string_view path)>;
 
-// Paths whose final component contains `query` (letter case ignored), at or below `scope`, or
-// anywhere when `scope` is empty. The error is "Could not run <program>: " + the system's text.
+// Blocks for the index program's run (up to the deadline); runs on the blocking pool, never on the
+// main thread. Paths whose final component contains `query` (letter case ignored), at or below
+// `scope`, or anywhere when `scope` is empty. The error is "Could not run <program>: " + the
+// system's text.
 Result<Candidates> gather_candidates(std::string_view query, std::string_view scope,
                                      const CandidateIndex& index = {}, const OnCandidate& on_kept = {});
 
-// NUL-separated paths, fed in pieces as they arrive. Empty entries are skipped; an entry that is
-// not valid UTF-8 is skipped too, since the page could not name it back to us exactly, and so is
-// one longer than kCandidatePathMax, whose bytes are passed over up to its NUL, never kept. With a
-// scope only entries at or below it, compared component by component, are kept; the cap counts
-// kept entries. `on_kept` hears of each entry as it is kept.
+// Pure and single-threaded: one reader belongs to one run, on whatever thread reads that run's
+// output; it never blocks. NUL-separated paths, fed in pieces as they arrive. Empty entries are
+// skipped; an entry that is not valid UTF-8 is skipped too, since the page could not name it back
+// to us exactly, and so is one longer than kCandidatePathMax, whose bytes are passed over up to its
+// NUL, never kept. With a scope only entries at or below it, compared component by component, are
+// kept; the cap counts kept entries. `on_kept` hears of each entry as it is kept.
 class CandidateReader {
  public:
   explicit CandidateReader(std::string_view scope = {}, OnCandidate on_kept = {});
@@ -80,14 +83,15 @@ class CandidateReader {
 // path and said why on standard error (plocate without its index) gives that as the error.
 // A program still running at `deadline` is killed: the paths it printed are answered as
 // truncated, and with none the error is "Could not run <program>: no answer within N s".
-// Shared by both backends.
+// Shared by both backends. Blocks for the run, like gather_candidates; blocking pool only.
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
                                    bool explains_failure = false,
                                    std::chrono::milliseconds deadline = kIndexDeadline,
                                    const OnCandidate& on_kept = {});
 
-// True when `path` is `scope` or lies below it, component by component ("/a/b" is not below
-// "/a/bc"; "/a//b/" is "/a/b"). Both must be absolute.
+// Any thread; does not block (text only, nothing is looked up). True when `path` is `scope` or lies
+// below it, component by component ("/a/b" is not below "/a/bc"; "/a//b/" is "/a/b"). Both must be
+// absolute.
 bool is_at_or_below(std::string_view path, std::string_view scope);
 
 }  // namespace zelvo

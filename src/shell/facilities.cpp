@@ -131,6 +131,23 @@ void ShellWindow::message_dialog(Call call) {
   }
 }
 
+namespace {
+
+// GTK's chooser adds what it opens to the desktop's recent-files list, under the program's name
+// (here the application id, which names no command). The application writes nothing, so the
+// list's writer, the manager's own handler of its changes, is given nothing to do: the file is
+// neither written nor, as turning the list off would do, emptied of everyone else's entries.
+void leave_recent_files_unwritten() {
+  static const bool done = [] {
+    auto* manager = static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER));
+    manager->changed = [](GtkRecentManager*) {};
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 void ShellWindow::open_dialog(Call call) {
   auto request = open_dialog_request(call.name, std::move(std::get<Json>(call.args)));
   if (!request) {
@@ -148,7 +165,11 @@ void ShellWindow::open_dialog(Call call) {
     return;
   }
   GtkFileChooserAction action = request->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(nullptr, window_, action, nullptr, nullptr);
+  leave_recent_files_unwritten();
+  // Untitled, GTK would show the program's name, which is the application id.
+  const char* title = request->directory ? (request->multiple ? "Choose Folders" : "Choose a Folder")
+                                         : (request->multiple ? "Choose Files" : "Choose a File");
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title, window_, action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request->multiple);
   struct Pending {

@@ -3,10 +3,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include "commands/dispatch.hpp"
 #include "base/paths.hpp"
 #include "commands/platform_commands.hpp"
+#include "platform/desktop.hpp"
 #include "support/answers.hpp"
 #include "support/child_output.hpp"
 #include "support/temp_dir.hpp"
@@ -93,62 +98,174 @@ const bool kRecordsOpen = [] {
   std::_Exit(0);
 }();
 
-// A reveal in a desktop of the test's own (no bus, the folder handlers of `data` only), in a
-// fresh process so the desktop library reads that desktop first: "ok" or "error " + the text.
+// A reveal in a desktop of the test's own (the folder handlers of `data` only), in a fresh process
+// so the desktop library reads that desktop first. It prints "answer ok" or "answer error " + the
+// text, then runs the main loop until the reveal has ended: "ended ok" or "ended error " + why, and
+// whether the loop went on turning meanwhile. Its standard error comes out with the rest.
 const bool kRevealChild = [] {
   const char* path = std::getenv("ZELVO_TEST_REVEAL");
   if (!path) return false;
-  Answer a = reveal_in_finder_command(Args("reveal_in_finder", Json{{"path", path}}));
-  std::cout << (a.error.empty() ? "ok" : "error " + a.error) << std::flush;
+  ::dup2(1, 2);
+  ::alarm(60);  // a reveal that holds the thread ends the child, and the test fails instead of hanging
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  int turns = 0;
+  g_timeout_add(5, [](gpointer n) -> gboolean { ++*static_cast<int*>(n); return G_SOURCE_CONTINUE; }, &turns);
+  g_timeout_add_seconds(
+      60,
+      [](gpointer l) -> gboolean {
+        std::cout << "never ended\n";
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
+  desktop::RevealOptions options;
+  if (const char* ms = std::getenv("ZELVO_TEST_REVEAL_BUS_WAIT_MS")) {
+    options.bus_wait = std::chrono::milliseconds(std::atoi(ms));
+  }
+  options.ended = [&](const Result<Done>& r) {
+    if (std::getenv("ZELVO_TEST_REVEAL_COUNT_TURNS")) {
+      std::cout << (turns > 0 ? "the loop turned while waiting\n" : "the loop stood still\n");
+    }
+    std::cout << (r ? std::string("ended ok") : "ended error " + r.error()) << '\n' << std::flush;
+    g_main_loop_quit(loop);
+  };
+  Result<Done> a = desktop::reveal_item(path, options);
+  std::cout << (a ? std::string("answer ok") : "answer error " + a.error()) << '\n' << std::flush;
+  if (a) g_main_loop_run(loop);
   std::_Exit(0);
 }();
 
-std::string reveal_in_own_desktop(const testing::TempDir& desk, const std::string& path) {
-  return testing::run_child([&] {
-    ::setenv("XDG_DATA_HOME", (desk / "data").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (desk / "system-data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (desk / "config").c_str(), 1);
-    ::setenv("XDG_CONFIG_DIRS", (desk / "system-config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (desk / "run").c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + desk / "run/no-bus").c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("ZELVO_TEST_REVEAL", path.c_str(), 1);
-    ::execl("/proc/self/exe", "commands_tests", static_cast<char*>(nullptr));
-  }).out;
+struct OwnDesktop {
+  testing::TempDir desk;
+  std::string opened = desk / "opened";  // what the folder handler was started with
+  std::string shown = desk / "shown";    // what the file manager was asked to show
+
+  OwnDesktop() {
+    for (const char* d : {"data/applications", "system-data", "config", "system-config", "run", "services"}) desk.mkdir(d);
+    ::chmod((desk / "run").c_str(), 0700);
+  }
+  void add_folder_handler() const {
+    desk.write("data/applications/zelvo-test-opener.desktop",
+               "[Desktop Entry]\nType=Application\nName=Folder opener\nExec=/usr/bin/env \"ZELVO_TEST_RECORD_OPEN=" +
+                   opened + "\" \"" + *read_link("/proc/self/exe") + "\" %f\nMimeType=inode/directory;\n");
+    desk.write("config/mimeapps.list", "[Default Applications]\ninode/directory=zelvo-test-opener.desktop\n");
+  }
+  // A session bus of the test's own that starts the stand-in file manager when asked.
+  std::vector<std::string> own_bus(bool failing) const {
+    desk.write("services/org.freedesktop.FileManager1.service",
+               "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + std::string(ZELVO_FILE_MANAGER) + " " +
+                   shown + (failing ? " --fail" : "") + "\n");
+    desk.write("bus.conf", "<busconfig><type>session</type><listen>unix:dir=" + desk / "run" +
+                               "</listen><auth>EXTERNAL</auth><servicedir>" + desk / "services" +
+                               "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    return {"dbus-run-session", "--config-file=" + desk / "bus.conf", "--"};
+  }
+  // With the bus at `bus_address`, or (empty) the one `wrapper` starts around the child.
+  std::string reveal(const std::string& path, const std::string& bus_address, std::vector<std::string> wrapper = {},
+                     const char* bus_wait_ms = nullptr) const {
+    const std::string self = *read_link("/proc/self/exe");
+    return testing::run_child([&] {
+      ::setenv("XDG_DATA_HOME", (desk / "data").c_str(), 1);
+      ::setenv("XDG_DATA_DIRS", (desk / "system-data").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (desk / "config").c_str(), 1);
+      ::setenv("XDG_CONFIG_DIRS", (desk / "system-config").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (desk / "run").c_str(), 1);
+      if (bus_address.empty()) {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      } else {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_address.c_str(), 1);
+      }
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::setenv("ZELVO_TEST_REVEAL", path.c_str(), 1);
+      if (bus_wait_ms) {
+        ::setenv("ZELVO_TEST_REVEAL_BUS_WAIT_MS", bus_wait_ms, 1);
+        ::setenv("ZELVO_TEST_REVEAL_COUNT_TURNS", "1", 1);
+      }
+      wrapper.push_back(self);
+      std::vector<char*> argv;
+      for (auto& a : wrapper) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+    }).out;
+  }
+};
+
+std::string wait_for_file(const std::string& file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 TEST(Reveal, WithoutAFileManagerTheFolderHandlerOpensTheContainingFolder) {
-  testing::TempDir desk;
-  for (const char* d : {"data/applications", "system-data", "config", "system-config", "run"}) desk.mkdir(d);
-  ::chmod((desk / "run").c_str(), 0700);
-  const std::string log = desk / "opened";
-  const std::string self = *read_link("/proc/self/exe");
-  desk.write("data/applications/zelvo-test-opener.desktop",
-             "[Desktop Entry]\nType=Application\nName=Folder opener\nExec=/usr/bin/env \"ZELVO_TEST_RECORD_OPEN=" + log +
-                 "\" \"" + self + "\" %f\nMimeType=inode/directory;\n");
-  desk.write("config/mimeapps.list", "[Default Applications]\ninode/directory=zelvo-test-opener.desktop\n");
-  const std::string item = desk.write("items/some file.txt", "x");
-
-  EXPECT_EQ(reveal_in_own_desktop(desk, item), "ok");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::ifstream in(log);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), desk / "items" + "\n");
+  OwnDesktop d;
+  d.add_folder_handler();
+  const std::string item = d.desk.write("items/some file.txt", "x");
+  EXPECT_EQ(d.reveal(item, "unix:path=" + d.desk / "run/no-bus"), "answer ok\nended ok\n");
+  EXPECT_EQ(wait_for_file(d.opened), d.desk / "items" + "\n");
 }
 
-TEST(Reveal, WithNothingThatOpensFoldersTheAnswerSaysSo) {
-  testing::TempDir desk;
-  for (const char* d : {"data/applications", "system-data", "config", "system-config", "run"}) desk.mkdir(d);
-  ::chmod((desk / "run").c_str(), 0700);
+TEST(Reveal, WithNothingThatOpensFoldersItIsSaid) {
+  OwnDesktop d;
   // A handler for something else is no handler for folders.
-  desk.write("data/applications/viewer.desktop",
-             "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\nMimeType=text/plain;\n");
-  const std::string item = desk.write("items/a.txt", "x");
-  EXPECT_EQ(reveal_in_own_desktop(desk, item),
-            "error No application is set to open folders, so " + desk / "items" + " cannot be shown");
+  d.desk.write("data/applications/viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\nMimeType=text/plain;\n");
+  const std::string item = d.desk.write("items/a.txt", "x");
+  const std::string no_bus = d.desk / "run/no-bus";
+  const std::string why = "no session bus (Could not connect: No such file or directory); No application is set to "
+                          "open folders, so " + d.desk / "items" + " cannot be shown";
+  // The page has had its answer before this is known: standard error says it.
+  EXPECT_EQ(d.reveal(item, "unix:path=" + no_bus),
+            "answer ok\ncould not reveal " + item + ": " + why + "\nended error " + why + "\n");
+}
+
+// A bus that takes the connection and never says a word: the answer comes at once, the loop goes
+// on turning, and once the wait is over the folder is opened instead.
+TEST(Reveal, ASilentBusHoldsNothing) {
+  OwnDesktop d;
+  d.add_folder_handler();
+  const std::string item = d.desk.write("items/b.txt", "x");
+  const std::string socket_path = d.desk / "run/silent";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+
+  EXPECT_EQ(d.reveal(item, "unix:path=" + socket_path, {}, "300"),
+            "answer ok\nthe loop turned while waiting\nended ok\n");
+  EXPECT_EQ(wait_for_file(d.opened), d.desk / "items" + "\n");
+  // It was this bus that kept silent: the reveal had connected to it.
+  const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  EXPECT_GE(accepted, 0);
+  if (accepted >= 0) ::close(accepted);
+  ::close(listener);
+}
+
+// A file manager that the bus starts: shown when it can; when it cannot and nothing opens folders
+// either, that is said, though the page was answered at once.
+TEST(Reveal, AFileManagerThatFailsFallsBackToTheFolderAndSaysWhatItCouldNotDo) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "failing" : "showing");
+    OwnDesktop d;
+    const std::string item = d.desk.write("items/c.txt", "x");
+    const std::string uri = "file://" + d.desk / "items/c.txt";
+    const std::string out = d.reveal(item, "", d.own_bus(failing));
+    if (!failing) {
+      EXPECT_EQ(out, "answer ok\nended ok\n");
+    } else {
+      const std::string why = "the file manager did not show it (the stand-in shows nothing); No application is set "
+                              "to open folders, so " + d.desk / "items" + " cannot be shown";
+      EXPECT_EQ(out, "answer ok\ncould not reveal " + item + ": " + why + "\nended error " + why + "\n");
+    }
+    EXPECT_EQ(wait_for_file(d.shown), uri + "\n");
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "base/child_process.hpp"
 #include "e2e/harness.hpp"
@@ -18,6 +19,9 @@
 
 // Last: its macros (None, Status, True) would reach the other headers.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace zelvo::e2e {
 namespace {
@@ -113,6 +117,104 @@ TEST_F(App, ScriptedMessageBoxAndFolderPicker) {
   EXPECT_EQ(call("plugin:dialog|message", {{"title", "no message"}})["text"],
             "invalid args `message` for command `plugin:dialog|message`: command plugin:dialog|message missing "
             "required key message");
+}
+
+// The top-level window named `title`, waited for; 0 when none comes.
+Window window_named(Display* x, const std::string& title, std::chrono::seconds wait = 30s) {
+  for (auto end = std::chrono::steady_clock::now() + wait;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (XFetchName(x, children[i], &name) && name && title == name && XGetWindowAttributes(x, children[i], &a) &&
+            a.map_state == IsViewable) {
+          found = children[i];
+        }
+        if (name) XFree(name);
+      }
+      if (children) XFree(children);
+    }
+    if (found || std::chrono::steady_clock::now() >= end) return found;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+// Keys pressed as a person would, over `w`: the pointer on it (the focus follows it), then each
+// key, with Shift where the keyboard needs it and Control or Alt when asked.
+void press_keys(Display* x, Window w, const std::vector<KeySym>& keys, bool control = false, bool alt = false) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(x, w, &a);
+  int cx = 0, cy = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, w, DefaultRootWindow(x), a.width / 2, a.height / 2, &cx, &cy, &child);
+  XTestFakeMotionEvent(x, DefaultScreen(x), cx, cy, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(300ms);
+  const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L), ctrl = XKeysymToKeycode(x, XK_Control_L),
+                alt_key = XKeysymToKeycode(x, XK_Alt_L);
+  for (const KeySym sym : keys) {
+    const KeyCode code = XKeysymToKeycode(x, sym);
+    const bool shifted = XkbKeycodeToKeysym(x, code, 0, 0) != sym;
+    if (control) XTestFakeKeyEvent(x, ctrl, True, CurrentTime);
+    if (alt) XTestFakeKeyEvent(x, alt_key, True, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(x, shift, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(x, shift, False, CurrentTime);
+    if (alt) XTestFakeKeyEvent(x, alt_key, False, CurrentTime);
+    if (control) XTestFakeKeyEvent(x, ctrl, False, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+// The real chooser, as a person uses it: a title that says what it is for, and the folder chosen
+// is not written into the desktop's recent-files list (under a name that is no program, at that).
+TEST_F(App, TheFolderPickerIsTitledForPeopleAndWritesNoRecentFiles) {
+  const std::string folder = home_.mkdir("P");
+  wd().execute(R"JS(
+    window.picked = undefined;
+    window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd: 'plugin:dialog|open',
+      args: { options: { directory: true, multiple: false } } })).then((r) => { window.picked = r; });
+    return true;)JS");
+  Display* x = XOpenDisplay(session_->x->display().c_str());
+  ASSERT_NE(x, nullptr);
+  const Window chooser = window_named(x, "Choose a Folder");
+  ASSERT_NE(chooser, 0u) << "no window titled Choose a Folder";
+  // For a person to look at.
+  std::this_thread::sleep_for(500ms);
+  run_program({"import", "-display", session_->x->display(), "-window", "root", kOut + "/folder-picker.png"});
+  // To the home folder (Alt+Home), where the location entry (Control+L) takes the folder's path,
+  // and Return chooses it; the entry may have completed the name to "P/", and then Return opens
+  // the folder first and a second one chooses it.
+  press_keys(x, chooser, {XK_Home}, false, true);
+  press_keys(x, chooser, {XK_l}, true);
+  press_keys(x, chooser, {XK_asciitilde, XK_slash, XK_P});
+  std::this_thread::sleep_for(1s);
+  press_keys(x, chooser, {XK_Return});
+  std::this_thread::sleep_for(1s);
+  if (window_named(x, "Choose a Folder", 0s)) press_keys(x, chooser, {XK_Return});
+  XCloseDisplay(x);
+  Json reply;
+  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    reply = wd().execute("return window.picked === undefined ? null : window.picked;");
+    if (!reply.is_null()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(reply.is_string()) << reply;
+  EXPECT_EQ(Json::parse(reply.get<std::string>())["value"], folder);
+  // Once the dialog has gone, GTK would have written its list.
+  std::this_thread::sleep_for(1s);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    EXPECT_NE(entry.path().filename(), "recently-used.xbel") << entry.path() << "\n" << [&] {
+      std::ifstream in(entry.path());
+      return std::string((std::istreambuf_iterator<char>(in)), {});
+    }();
+  }
 }
 
 // Messages no page of ours sends: arrays 200,000 deep, posted as raw text under each facility's

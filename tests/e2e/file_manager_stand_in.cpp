@@ -1,6 +1,7 @@
 // A file manager for the end-to-end tests: owns org.freedesktop.FileManager1 on the test's
 // session bus (started there by D-Bus activation) and appends each URI it is asked to show to
-// the file named by its argument, one a line.
+// the file named by its argument, one a line. With --fail after it, each ShowItems is logged and
+// then answered with an error, as a file manager that cannot show the item would.
 #include <gio/gio.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@ const char* kInterface = R"XML(
 </node>)XML";
 
 const char* shown_log = nullptr;
+bool failing = false;
 
 void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* params,
              GDBusMethodInvocation* invocation, gpointer) {
@@ -30,6 +32,11 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
     const char* uri = nullptr;
     while (g_variant_iter_loop(uris, "&s", &uri)) log << uri << '\n';
     g_variant_iter_free(uris);
+    if (failing) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                 "the stand-in shows nothing");
+      return;
+    }
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
@@ -44,8 +51,9 @@ void on_bus(GDBusConnection* bus, const char*, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && !(argc == 3 && g_strcmp0(argv[2], "--fail") == 0)) return 2;
   shown_log = argv[1];
+  failing = argc == 3;
   GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kInterface, nullptr);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE, on_bus, nullptr,
                  [](GDBusConnection*, const char*, gpointer) { std::_Exit(1); }, info, nullptr);

@@ -239,5 +239,42 @@ TEST(Layouts, CaptionsAreUpperCaseOnOneLine) {
   EXPECT_TRUE(inside(caption->frame, kMediumWidth, kMediumHeight));
 }
 
+// The placeholder keeps the widget's frame and says nothing: no text, no figure's fill, each text's
+// place a faint bar inside it.
+TEST(Layouts, APlaceholderShowsNoFigure) {
+  for (const DisplayList& view : {small(Stats::sample), medium(Stats::sample)}) {
+    const DisplayList blank = redacted(view);
+    EXPECT_TRUE(all<TextItem>(blank).empty());
+    EXPECT_TRUE(arcs(blank).empty());
+    EXPECT_TRUE(fills(blank).empty());
+    ASSERT_FALSE(all<Background>(blank).empty());
+    EXPECT_EQ(all<Background>(blank).front().frame.w, all<Background>(view).front().frame.w);
+    // The tracks stay where they were.
+    std::vector<CircleStroke> tracks;
+    for (const auto& c : all<CircleStroke>(view)) {
+      if (!c.round_caps) tracks.push_back(c);
+    }
+    ASSERT_EQ(all<CircleStroke>(blank).size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) EXPECT_EQ(all<CircleStroke>(blank)[i].color, kTrack);
+    const auto shown = all<TextItem>(view);
+    std::vector<Capsule> bars;
+    for (const auto& c : all<Capsule>(blank)) {
+      if (!(c.color == kTrack)) bars.push_back(c);
+    }
+    ASSERT_EQ(bars.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      SCOPED_TRACE(shown[i].text);
+      const Rect& t = shown[i].frame;
+      const Rect& b = bars[i].frame;
+      EXPECT_EQ(b.x, t.x);
+      EXPECT_EQ(b.w, t.w);
+      EXPECT_GT(b.h, 0);
+      EXPECT_GE(b.y, t.y);
+      EXPECT_LE(b.y + b.h, t.y + t.h + 1e-9);
+      EXPECT_LT(bars[i].color.a, 0.25);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::widget

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -108,7 +109,7 @@ TEST(Plugin, DrawingPaintsTheBackgroundAndTheFigures) {
     Pixels px(width * 2, 340);
     cairo_t* cr = cairo_create(px.surface);
     cairo_scale(cr, 2, 2);
-    w->draw(&sample, family, cr, width, 170);
+    w->draw(&sample, family, cr, width, 170, 0);
     EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
     cairo_destroy(cr);
     // The gradient's two ends: (0.12, 0.10, 0.13) top-leading, (0.07, 0.07, 0.09) bottom-trailing.
@@ -134,7 +135,7 @@ TEST(Plugin, AnyFamilyButSmallIsDrawnWithTheMediumLayout) {
   auto render = [&](ZelvoFamily family) {
     Pixels px(364, 170);
     cairo_t* cr = cairo_create(px.surface);
-    w->draw(&sample, family, cr, 364, 170);
+    w->draw(&sample, family, cr, 364, 170, 0);
     cairo_destroy(cr);
     cairo_surface_flush(px.surface);
     const auto* d = cairo_image_surface_get_data(px.surface);
@@ -154,9 +155,39 @@ TEST(Plugin, FiguresThatAreNotNumbersNeverSpoilTheCairoContext) {
   for (auto family : {ZELVO_FAMILY_SMALL, ZELVO_FAMILY_MEDIUM}) {
     Pixels px(364, 170);
     cairo_t* cr = cairo_create(px.surface);
-    w->draw(&e, family, cr, 364, 170);
+    w->draw(&e, family, cr, 364, 170, 0);
     EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
     cairo_destroy(cr);
+  }
+}
+
+// The placeholder's entry carries the sample figures; drawn as a placeholder, none of them shows:
+// no white text, no coloured arc or bar, only the frame in greys.
+TEST(Plugin, APlaceholderIsDrawnBlank) {
+  const ZelvoWidget* w = load(ZELVO_WIDGET_INTERFACE_VERSION);
+  ASSERT_NE(w, nullptr);
+  double clock = 0;
+  ZelvoContext context{ZELVO_FAMILY_MEDIUM, 364, 170, 0, now_of, &clock};
+  ZelvoEntry sample{};
+  w->placeholder(&context, &sample);
+  for (auto [family, width] : {std::pair{ZELVO_FAMILY_SMALL, 170}, {ZELVO_FAMILY_MEDIUM, 364}}) {
+    Pixels px(width, 170);
+    cairo_t* cr = cairo_create(px.surface);
+    w->draw(&sample, family, cr, width, 170, ZELVO_DRAW_PLACEHOLDER);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    cairo_destroy(cr);
+    EXPECT_EQ(px.bright(), 0);
+    int coloured = 0, grey = 0;
+    for (int y = 0; y < px.height; ++y) {
+      for (int x = 0; x < px.width; ++x) {
+        const auto c = px.at(x, y);
+        const int spread = std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+        coloured += spread > 40;
+        grey += spread <= 12 && c[0] > 60;
+      }
+    }
+    EXPECT_EQ(coloured, 0) << "no arc or bar fill";
+    EXPECT_GT(grey, 500) << "the texts' places are there";
   }
 }
 

@@ -1,6 +1,7 @@
 // zelvo-widget-host: loads the widget plug-in and shows each of its families in a small window,
-// as the system's widget host would: the placeholder first, then the timeline's entry, asked for
-// off the main thread, and a new timeline once the wall clock reaches the reload date.
+// as the system's widget host would: the placeholder first (drawn as one), then the timeline's
+// entry, asked for off the main thread, and a new timeline once its reload date has come: by the
+// wall clock, or by the steady clock when the wall clock was set back.
 //   zelvo-widget-host [--plugin PATH] [--png DIR] [--clock FILE]   (see command_line.hpp)
 // --png DIR writes the placeholder and a live entry of each family as PNG files and exits;
 // --clock FILE takes the time from FILE (seconds since 1970), for tests.
@@ -22,8 +23,8 @@ namespace zelvo::widget_host {
 namespace {
 
 // The main loop's timers run on the monotonic clock, which stands still while the machine sleeps:
-// the wall clock is looked at again at least this often, so a reload that fell due during a
-// suspend (or after the clock was set forward) is not missed by much.
+// the clocks are looked at again at least this often, so a reload that fell due during a suspend
+// (or after the clock was set forward) is not missed by much.
 constexpr double kRecheckSeconds = 10;
 constexpr double kInjectedRecheckSeconds = 0.2;
 
@@ -36,7 +37,8 @@ struct Tile {
   ZelvoContext context{};
   ZelvoEntry entry{};
   bool placeholder = true;
-  double reload_after = 0;
+  double reload_after = 0;  // wall clock, as the plug-in asked
+  double steady_due = 0;     // the same wait on the steady clock, which a clock set back cannot stretch
   bool in_flight = false;
   guint timer = 0;
   GtkWidget* area = nullptr;
@@ -54,7 +56,8 @@ std::string seconds_text(double seconds) {
 
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* tile = static_cast<Tile*>(data);
-  tile->widget->draw(&tile->entry, tile->family, cr, tile->context.width, tile->context.height);
+  tile->widget->draw(&tile->entry, tile->family, cr, tile->context.width, tile->context.height,
+                     tile->placeholder ? ZELVO_DRAW_PLACEHOLDER : 0);
   if (!tile->logged) {
     tile->logged = true;
     if (tile->placeholder) {
@@ -81,6 +84,7 @@ gboolean on_timeline(gpointer data) {
   tile->placeholder = false;
   tile->logged = false;
   tile->reload_after = answer->timeline.reload_after;
+  tile->steady_due = tile->clock->steady() + (tile->reload_after - tile->clock->now());
   gtk_widget_queue_draw(tile->area);
   arm(tile);
   return G_SOURCE_REMOVE;
@@ -106,7 +110,9 @@ gboolean on_check(gpointer data) {
 }
 
 void arm(Tile* tile) {
-  const double left = tile->reload_after - tile->clock->now();
+  const double by_wall = tile->reload_after - tile->clock->now();
+  const double by_steady = tile->steady_due - tile->clock->steady();
+  const double left = by_wall < by_steady ? by_wall : by_steady;
   if (left <= 0) {
     request_timeline(tile);
     return;
@@ -117,6 +123,11 @@ void arm(Tile* tile) {
 }
 
 int render_pngs(const ZelvoWidget& widget, Clock& clock, const std::string& dir) {
+  // Said once, before a reading is taken for files that cannot be written.
+  if (auto problem = png_folder_problem(dir)) {
+    std::fprintf(stderr, "zelvo-widget-host: %s\n", problem->c_str());
+    return 1;
+  }
   const std::vector<ZelvoFamily> families(widget.families, widget.families + widget.family_count);
   std::vector<ZelvoEntry> live(families.size());
   std::vector<std::thread> readers;
@@ -130,23 +141,26 @@ int render_pngs(const ZelvoWidget& widget, Clock& clock, const std::string& dir)
     });
   }
   for (auto& r : readers) r.join();
-  int status = 0;
   for (std::size_t i = 0; i < families.size(); ++i) {
     ZelvoEntry placeholder{};
     widget.placeholder(&contexts[i], &placeholder);
     const std::string name = family_name(families[i]);
-    // Two pixels per point, as on a high-density screen.
-    for (const auto& [entry, file] : {std::pair{placeholder, dir + "/" + name + "-placeholder.png"},
-                                      std::pair{live[i], dir + "/" + name + ".png"}}) {
-      if (auto error = render_png(widget, entry, families[i], 2, file)) {
+    // Two pixels per point, as on a high-density screen. The first file that cannot be written
+    // ends the run: the others would fail for the same reason.
+    const struct {
+      const ZelvoEntry& entry;
+      bool placeholder;
+      std::string file;
+    } renders[] = {{placeholder, true, dir + "/" + name + "-placeholder.png"}, {live[i], false, dir + "/" + name + ".png"}};
+    for (const auto& r : renders) {
+      if (auto error = render_png(widget, r.entry, families[i], 2, r.placeholder, r.file)) {
         std::fprintf(stderr, "zelvo-widget-host: %s\n", error->c_str());
-        status = 1;
-      } else {
-        std::printf("%s\n", file.c_str());
+        return 1;
       }
+      std::printf("%s\n", r.file.c_str());
     }
   }
-  return status;
+  return 0;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ Result<Done> open_full_disk_access_settings() {
   return Done{};
 }
 
-Result<Done> reveal_item(const std::string& path) {
+Result<Done> reveal_item(const std::string& path, const RevealOptions&) {
   auto child = spawn_detached(macos::reveal_argv(path));
   if (!child) return Error{child.error()};
   return Done{};
