@@ -71,7 +71,7 @@ class XmlCheck {
  public:
   explicit XmlCheck(std::string_view in) : in_(in) { out_.reserve(in.size()); }
 
-  std::optional<std::string> run() {
+  std::optional<XmlForLibplist> run() {
     while (i_ < in_.size()) {
       if (in_[i_] != '<') {
         text();
@@ -80,7 +80,7 @@ class XmlCheck {
       }
     }
     if (!open_.empty() || in_leaf()) return std::nullopt;
-    return std::move(out_);
+    return XmlForLibplist{std::move(out_), std::move(keys_)};
   }
 
  private:
@@ -234,7 +234,13 @@ class XmlCheck {
       leaf_at_ = std::string::npos;
       return true;
     }
-    append_for_libplist(out_, leaf_text_);
+    if (leaf_tag_ == Tag::key) {
+      out_ += std::to_string(keys_.size());
+      keys_.push_back(std::move(leaf_text_));
+      leaf_text_.clear();
+    } else {
+      append_for_libplist(out_, leaf_text_);
+    }
     if (bool malformed = false; leaf_tag_ == Tag::integer && !plist_integer(leaf_text_, malformed)) {
       out_.resize(leaf_at_);
       out_ += "<data>";
@@ -270,9 +276,11 @@ class XmlCheck {
     out_ += name;
     out_ += empty ? "/>" : ">";
     if (empty) {
-      if (kind == Tag::key && repeated_key(std::string())) {
+      if (kind == Tag::key) {
         out_.resize(at);
-        return true;
+        if (repeated_key(std::string())) return true;
+        out_ += "<key>" + std::to_string(keys_.size()) + "</key>";
+        keys_.emplace_back();
       }
       completed(at);
       return true;
@@ -301,6 +309,7 @@ class XmlCheck {
   Tag leaf_tag_ = Tag::leaf;
   int depth_ = 0;
   std::size_t objects_ = 0;
+  std::vector<std::string> keys_;  // every key handed on, in the order written
 };
 
 }  // namespace
@@ -313,6 +322,12 @@ class XmlCheck {
 // deep, at most kPlistMaxObjects elements. libplist keeps the last of a repeated key, so every
 // later one is left out with its value. Integers outside the signed 64-bit range become empty data
 // (a type no lookup of an integer accepts): libplist would saturate or wrap them.
-std::optional<std::string> xml_checked(std::string_view in) { return XmlCheck(in).run(); }
+//
+// Keys go to libplist as their indexes, not as written: libplist looks every key of a dictionary
+// of more than 500 members up in a table of 4,096 buckets by its djb2 sum, so keys made to share
+// one sum ("Aa" and "B@" add the same) would cost a comparison with every earlier one. Decimal
+// indexes spread over the buckets and differ within their first bytes; the repeated keys that
+// libplist's look-up is for are gone already.
+std::optional<XmlForLibplist> xml_checked(std::string_view in) { return XmlCheck(in).run(); }
 
 }  // namespace zelvo::plist_detail
