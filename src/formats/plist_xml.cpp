@@ -229,6 +229,8 @@ class XmlCheck {
   bool close_leaf(std::string_view name) {
     if (name != leaf_name_) return false;
     if (!settle_raw()) return false;
+    // libplist would have cut such a key short, as it would a binary list's, which is refused.
+    if (leaf_tag_ == Tag::key && leaf_text_.find('\0') != std::string::npos) return false;
     if (leaf_tag_ == Tag::key && repeated_key(leaf_text_)) {
       out_.resize(leaf_at_);
       leaf_at_ = std::string::npos;

@@ -483,6 +483,8 @@ TEST(PlistReader, XmlKeysNeverReachLibplistAsWritten) {
   ASSERT_TRUE(z);
   ASSERT_EQ(z->items.size(), 2u);
   EXPECT_EQ(z->items[1].bytes, "after");
+  // A key holding a NUL byte refuses the list, as in the binary form.
+  EXPECT_FALSE(parse_plist(testing::xml_plist({raw("w", std::string("<dict><key>a\0b</key><true/></dict>", 34), "")})));
 }
 
 // UTF-8 text as UTF-16 code units in the given byte order, after its mark.
