@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <unordered_set>
@@ -26,7 +27,7 @@ struct PlistFree {
 
 // The keys of an XML list, which libplist read as their indexes here; null for a binary list,
 // whose keys libplist read as written.
-using KeyTable = std::vector<std::string>*;
+using KeyTable = std::deque<std::string>*;
 
 bool convert(plist_t node, PlistValue& out, int depth, KeyTable keys);
 

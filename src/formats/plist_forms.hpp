@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <deque>
 
 namespace zelvo::plist_detail {
 
@@ -13,7 +13,7 @@ inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c ==
 // index of its own text in `keys`.
 struct XmlForLibplist {
   std::string text;
-  std::vector<std::string> keys;
+  std::deque<std::string> keys;
 };
 
 // The XML text libplist is handed in place of `in`, or none when `in` is malformed or too big.

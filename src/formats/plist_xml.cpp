@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -88,7 +89,7 @@ class XmlCheck {
   struct Open {
     std::string_view name;
     std::size_t at;                        // where its start tag is in `out_`
-    std::unordered_set<std::string> keys;  // a dictionary's keys so far
+    std::unordered_set<std::string_view> keys;  // a dictionary's keys so far, in `keys_`
     bool drop_next = false;                // the value after a repeated key goes too
   };
 
@@ -120,7 +121,7 @@ class XmlCheck {
   }
 
   // Whether `key` was a key of the open dictionary already; its value is then dropped too.
-  bool repeated_key(const std::string& key) {
+  bool repeated_key(std::string_view key) {
     if (open_.empty() || open_.back().name != "dict" || open_.back().drop_next ||
         open_.back().keys.insert(key).second) {
       return false;
@@ -231,15 +232,16 @@ class XmlCheck {
     if (!settle_raw()) return false;
     // libplist would have cut such a key short, as it would a binary list's, which is refused.
     if (leaf_tag_ == Tag::key && leaf_text_.find('\0') != std::string::npos) return false;
-    if (leaf_tag_ == Tag::key && repeated_key(leaf_text_)) {
-      out_.resize(leaf_at_);
-      leaf_at_ = std::string::npos;
-      return true;
-    }
     if (leaf_tag_ == Tag::key) {
-      out_ += std::to_string(keys_.size());
       keys_.push_back(std::move(leaf_text_));
       leaf_text_.clear();
+      if (repeated_key(keys_.back())) {
+        keys_.pop_back();
+        out_.resize(leaf_at_);
+        leaf_at_ = std::string::npos;
+        return true;
+      }
+      out_ += std::to_string(keys_.size() - 1);
     } else {
       append_for_libplist(out_, leaf_text_);
     }
@@ -280,7 +282,7 @@ class XmlCheck {
     if (empty) {
       if (kind == Tag::key) {
         out_.resize(at);
-        if (repeated_key(std::string())) return true;
+        if (repeated_key(std::string_view(""))) return true;
         out_ += "<key>" + std::to_string(keys_.size()) + "</key>";
         keys_.emplace_back();
       }
@@ -311,7 +313,7 @@ class XmlCheck {
   Tag leaf_tag_ = Tag::leaf;
   int depth_ = 0;
   std::size_t objects_ = 0;
-  std::vector<std::string> keys_;  // every key handed on, in the order written
+  std::deque<std::string> keys_;  // every key handed on, in the order written; never moved
 };
 
 }  // namespace
