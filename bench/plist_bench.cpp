@@ -237,6 +237,34 @@ std::vector<Shape> shapes() {
                  }
                  return xml_with(body + "</dict>");
                }});
+  // Keys whose djb2 sums are equal: each of 16 blocks "Aa" or "B@" (the two add the same to the
+  // sum), so every key falls in one bucket of libplist's table of a dictionary's keys.
+  for (const std::size_t prefix : {0, 200}) {
+    s.push_back({prefix == 0 ? "xml: 65,000 keys of one djb2 sum" : "xml: keys of one djb2 sum after a shared prefix",
+                 [prefix](std::size_t size) {
+                   std::string body = "<dict>";
+                   const std::string head(prefix, 'p');
+                   for (std::size_t i = 0; body.size() < size && i < 65000; ++i) {
+                     std::string key = head;
+                     for (int b = 15; b >= 0; --b) key += (i >> b & 1) ? "B@" : "Aa";
+                     body += "<key>" + key + "</key><true/>";
+                   }
+                   return xml_with(body + "</dict>");
+                 }});
+  }
+  // As many dictionaries of 500 members as the object cap allows: the most that libplist looks
+  // up one by one, without its table.
+  s.push_back({"xml: dictionaries of 500 keys each", [](std::size_t size) {
+                 std::string body = "<array>";
+                 std::size_t objects = 0;
+                 while (body.size() < size && objects + 1001 < zelvo::kPlistMaxObjects - 20) {
+                   body += "<dict>";
+                   for (int i = 0; i < 500; ++i) body += "<key>" + std::string(24, 'p') + std::to_string(i) + "</key><true/>";
+                   body += "</dict>";
+                   objects += 1001;
+                 }
+                 return xml_with(body + "</array>");
+               }});
   s.push_back({"xml: one key repeated", [](std::size_t size) {
                  return xml_with("<dict>" + repeat("<key>the same key each time</key><string>its value, dropped</string>", size) + "</dict>");
                }});

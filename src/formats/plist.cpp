@@ -3,9 +3,11 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "base/hex.hpp"
 #include "base/text.hpp"
@@ -23,10 +25,14 @@ struct PlistFree {
   void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
 };
 
-bool convert(plist_t node, PlistValue& out, int depth);
+// The keys of an XML list, which libplist read as their indexes here; null for a binary list,
+// whose keys libplist read as written.
+using KeyTable = std::deque<std::string>*;
+
+bool convert(plist_t node, PlistValue& out, int depth, KeyTable keys);
 
 // An array's items, each converted below `depth`.
-bool convert_array(plist_t node, PlistValue& out, int depth) {
+bool convert_array(plist_t node, PlistValue& out, int depth, KeyTable keys) {
   out.kind = Kind::array;
   const std::uint32_t n = plist_array_get_size(node);
   out.items.resize(n);
@@ -38,14 +44,26 @@ bool convert_array(plist_t node, PlistValue& out, int depth) {
   for (std::uint32_t k = 0; ok && k < n; ++k) {
     plist_t item = nullptr;
     plist_array_next_item(node, it, &item);
-    ok = item && convert(item, out.items[k], depth + 1);
+    ok = item && convert(item, out.items[k], depth + 1, keys);
   }
   std::free(it);
   return ok;
 }
 
+// The text of the key written as `index`, taken from the table; none when it names no entry.
+std::optional<std::string> key_of_index(std::string_view index, KeyTable keys) {
+  if (index.empty() || index.size() > 9 || (index.size() > 1 && index[0] == '0')) return std::nullopt;
+  std::size_t k = 0;
+  for (char c : index) {
+    if (c < '0' || c > '9') return std::nullopt;
+    k = k * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (k >= keys->size()) return std::nullopt;
+  return std::move((*keys)[k]);
+}
+
 // A dictionary's members, each converted below `depth`; a repeated key keeps its first value.
-bool convert_dict(plist_t node, PlistValue& out, int depth) {
+bool convert_dict(plist_t node, PlistValue& out, int depth, KeyTable keys) {
   out.kind = Kind::dict;
   plist_dict_iter it = nullptr;
   plist_dict_new_iter(node, &it);
@@ -55,8 +73,9 @@ bool convert_dict(plist_t node, PlistValue& out, int depth) {
   // own keys, which stay in place: the members never outgrow what is reserved here.
   const std::uint32_t n = plist_dict_get_size(node);
   out.members.reserve(n);
-  std::unordered_set<std::string_view> keys;
-  keys.reserve(n);
+  // An XML list's repeated keys were left out before libplist saw it.
+  std::unordered_set<std::string_view> seen;
+  if (!keys) seen.reserve(n);
   while (out.members.size() < n) {
     char* key = nullptr;
     plist_t value = nullptr;
@@ -66,21 +85,26 @@ bool convert_dict(plist_t node, PlistValue& out, int depth) {
       std::free(key);
       break;
     }
-    if (keys.contains(key)) {
+    if (!keys && seen.contains(key)) {
       std::free(key);
       continue;
     }
-    PlistMember& m = out.members.emplace_back(PlistMember{key, {}});
+    std::optional<std::string> text = keys ? key_of_index(key, keys) : std::string(key);
     std::free(key);
-    keys.insert(m.key);
-    ok = convert(value, m.value, depth + 1);
+    if (!text) {
+      ok = false;
+      break;
+    }
+    PlistMember& m = out.members.emplace_back(PlistMember{std::move(*text), {}});
+    if (!keys) seen.insert(m.key);
+    ok = convert(value, m.value, depth + 1, keys);
     if (!ok) break;
   }
   std::free(it);
   return ok;
 }
 
-bool convert(plist_t node, PlistValue& out, int depth) {
+bool convert(plist_t node, PlistValue& out, int depth, KeyTable keys) {
   if (depth > kPlistMaxDepth) return false;
   switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
@@ -124,20 +148,20 @@ bool convert(plist_t node, PlistValue& out, int depth) {
       return true;
     }
     case PLIST_ARRAY:
-      return convert_array(node, out, depth);
+      return convert_array(node, out, depth, keys);
     case PLIST_DICT:
-      return convert_dict(node, out, depth);
+      return convert_dict(node, out, depth, keys);
     default:
       out.kind = Kind::none;
       return true;
   }
 }
 
-std::optional<PlistValue> from_libplist(plist_t root) {
+std::optional<PlistValue> from_libplist(plist_t root, KeyTable keys = nullptr) {
   std::unique_ptr<void, PlistFree> owner(root);
   if (!root) return std::nullopt;
   PlistValue value;
-  if (!convert(root, value, 0)) return std::nullopt;
+  if (!convert(root, value, 0, keys)) return std::nullopt;
   return value;
 }
 
@@ -249,8 +273,8 @@ std::optional<PlistValue> parse_plist(std::string_view bytes) {
     auto checked = xml_checked(bytes);
     if (!checked) return std::nullopt;
     plist_t root = nullptr;
-    plist_from_xml(checked->data(), static_cast<std::uint32_t>(checked->size()), &root);
-    return from_libplist(root);
+    plist_from_xml(checked->text.data(), static_cast<std::uint32_t>(checked->text.size()), &root);
+    return from_libplist(root, &checked->keys);
   }
   return parse_text_plist(bytes);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -71,7 +72,7 @@ class XmlCheck {
  public:
   explicit XmlCheck(std::string_view in) : in_(in) { out_.reserve(in.size()); }
 
-  std::optional<std::string> run() {
+  std::optional<XmlForLibplist> run() {
     while (i_ < in_.size()) {
       if (in_[i_] != '<') {
         text();
@@ -80,7 +81,7 @@ class XmlCheck {
       }
     }
     if (!open_.empty() || in_leaf()) return std::nullopt;
-    return std::move(out_);
+    return XmlForLibplist{std::move(out_), std::move(keys_)};
   }
 
  private:
@@ -88,7 +89,7 @@ class XmlCheck {
   struct Open {
     std::string_view name;
     std::size_t at;                        // where its start tag is in `out_`
-    std::unordered_set<std::string> keys;  // a dictionary's keys so far
+    std::unordered_set<std::string_view> keys;  // a dictionary's keys so far, in `keys_`
     bool drop_next = false;                // the value after a repeated key goes too
   };
 
@@ -120,7 +121,7 @@ class XmlCheck {
   }
 
   // Whether `key` was a key of the open dictionary already; its value is then dropped too.
-  bool repeated_key(const std::string& key) {
+  bool repeated_key(std::string_view key) {
     if (open_.empty() || open_.back().name != "dict" || open_.back().drop_next ||
         open_.back().keys.insert(key).second) {
       return false;
@@ -229,12 +230,21 @@ class XmlCheck {
   bool close_leaf(std::string_view name) {
     if (name != leaf_name_) return false;
     if (!settle_raw()) return false;
-    if (leaf_tag_ == Tag::key && repeated_key(leaf_text_)) {
-      out_.resize(leaf_at_);
-      leaf_at_ = std::string::npos;
-      return true;
+    // libplist would have cut such a key short, as it would a binary list's, which is refused.
+    if (leaf_tag_ == Tag::key && leaf_text_.find('\0') != std::string::npos) return false;
+    if (leaf_tag_ == Tag::key) {
+      keys_.push_back(std::move(leaf_text_));
+      leaf_text_.clear();
+      if (repeated_key(keys_.back())) {
+        keys_.pop_back();
+        out_.resize(leaf_at_);
+        leaf_at_ = std::string::npos;
+        return true;
+      }
+      out_ += std::to_string(keys_.size() - 1);
+    } else {
+      append_for_libplist(out_, leaf_text_);
     }
-    append_for_libplist(out_, leaf_text_);
     if (bool malformed = false; leaf_tag_ == Tag::integer && !plist_integer(leaf_text_, malformed)) {
       out_.resize(leaf_at_);
       out_ += "<data>";
@@ -270,9 +280,11 @@ class XmlCheck {
     out_ += name;
     out_ += empty ? "/>" : ">";
     if (empty) {
-      if (kind == Tag::key && repeated_key(std::string())) {
+      if (kind == Tag::key) {
         out_.resize(at);
-        return true;
+        if (repeated_key(std::string_view(""))) return true;
+        out_ += "<key>" + std::to_string(keys_.size()) + "</key>";
+        keys_.emplace_back();
       }
       completed(at);
       return true;
@@ -301,6 +313,7 @@ class XmlCheck {
   Tag leaf_tag_ = Tag::leaf;
   int depth_ = 0;
   std::size_t objects_ = 0;
+  std::deque<std::string> keys_;  // every key handed on, in the order written; never moved
 };
 
 }  // namespace
@@ -313,6 +326,12 @@ class XmlCheck {
 // deep, at most kPlistMaxObjects elements. libplist keeps the last of a repeated key, so every
 // later one is left out with its value. Integers outside the signed 64-bit range become empty data
 // (a type no lookup of an integer accepts): libplist would saturate or wrap them.
-std::optional<std::string> xml_checked(std::string_view in) { return XmlCheck(in).run(); }
+//
+// Keys go to libplist as their indexes, not as written: libplist looks every key of a dictionary
+// of more than 500 members up in a table of 4,096 buckets by its djb2 sum, so keys made to share
+// one sum ("Aa" and "B@" add the same) would cost a comparison with every earlier one. Decimal
+// indexes spread over the buckets and differ within their first bytes; the repeated keys that
+// libplist's look-up is for are gone already.
+std::optional<XmlForLibplist> xml_checked(std::string_view in) { return XmlCheck(in).run(); }
 
 }  // namespace zelvo::plist_detail

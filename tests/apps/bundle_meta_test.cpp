@@ -13,6 +13,7 @@
 #include "base/file_time.hpp"
 #include "base/text.hpp"
 #include "formats/plist.hpp"
+#include "formats/plist_forms.hpp"
 #include "plist_fixture.hpp"
 
 namespace zelvo {
@@ -427,6 +428,63 @@ TEST(PlistReader, XmlTextIsDecodedAsLibplistWouldAndItsMistakesRefused) {
   EXPECT_EQ(x->members.size(), 2u);
   EXPECT_EQ(x->string("a&b"), "1");
   EXPECT_EQ(x->string("a<b"), "3");
+}
+
+// libplist looks the keys of a dictionary of more than 500 members up by their djb2 sums, so keys
+// made to share one sum cost it a comparison with every earlier key. It is never handed the keys'
+// text: two lists that differ only in their keys reach it as the same text, and every key, however
+// spelt, still reads back in its place.
+TEST(PlistReader, XmlKeysNeverReachLibplistAsWritten) {
+  // 16 blocks of "Aa" or "B@", which add the same to a djb2 sum.
+  auto colliding = [](std::size_t i) {
+    std::string key;
+    for (int b = 15; b >= 0; --b) key += (i >> b & 1) ? "B@" : "Aa";
+    return key;
+  };
+  auto dict_of = [](const std::function<std::string(std::size_t)>& key, std::size_t n) {
+    std::string xml = "<dict>";
+    for (std::size_t i = 0; i < n; ++i) xml += "<key>" + key(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+    return xml + "</dict>";
+  };
+  const std::size_t n = 1200;
+  const std::string crafted = testing::xml_plist({raw("x", dict_of(colliding, n), "")});
+  const std::string plain =
+      testing::xml_plist({raw("x", dict_of([](std::size_t i) { return "k" + std::to_string(i); }, n), "")});
+  const auto handed = plist_detail::xml_checked(crafted);
+  ASSERT_TRUE(handed);
+  EXPECT_TRUE(handed->text == plist_detail::xml_checked(plain)->text) << "libplist is handed the keys' text";
+  EXPECT_EQ(handed->text.find("Aa"), std::string::npos);
+
+  auto p = parse_plist(crafted);
+  ASSERT_TRUE(p);
+  const PlistValue* x = p->find("x");
+  ASSERT_TRUE(x);
+  ASSERT_EQ(x->members.size(), n);
+  for (std::size_t i = 0; i < n; i += 97) {
+    EXPECT_EQ(x->members[i].key, colliding(i));
+    EXPECT_EQ(x->int64(colliding(i)), static_cast<std::int64_t>(i));
+  }
+  // Empty keys, decoded keys, keys that look like the indexes handed on, a repeated key, and
+  // keys outside any dictionary, which libplist reads as values of no use.
+  auto odd = parse_plist(testing::xml_plist(
+      {raw("y", "<dict><key/><string>empty</string><key>0</key><string>zero</string><key>&#x6771;&lt;</key>"
+                "<string>decoded</string><key>0</key><string>again</string><key><![CDATA[7]]></key><true/></dict>", ""),
+       raw("z", "<array><key>k</key><string>after</string></array>", "")}));
+  ASSERT_TRUE(odd);
+  const PlistValue* y = odd->find("y");
+  ASSERT_TRUE(y);
+  std::vector<std::string> keys;
+  for (const auto& m : y->members) keys.push_back(m.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "0", "\xE6\x9D\xB1<", "7"}));
+  EXPECT_EQ(y->string(""), "empty");
+  EXPECT_EQ(y->string("0"), "zero");
+  EXPECT_EQ(y->string("\xE6\x9D\xB1<"), "decoded");
+  const PlistValue* z = odd->find("z");
+  ASSERT_TRUE(z);
+  ASSERT_EQ(z->items.size(), 2u);
+  EXPECT_EQ(z->items[1].bytes, "after");
+  // A key holding a NUL byte refuses the list, as in the binary form.
+  EXPECT_FALSE(parse_plist(testing::xml_plist({raw("w", std::string("<dict><key>a\0b</key><true/></dict>", 34), "")})));
 }
 
 // UTF-8 text as UTF-16 code units in the given byte order, after its mark.

@@ -16,7 +16,9 @@
 
 #include "apps/icons.hpp"
 #include "formats/icns.hpp"
+#include "formats/picture_cost.hpp"
 #include "plist_fixture.hpp"
+#include "support/costly_pictures.hpp"
 #include "support/zero_png.hpp"
 
 namespace zelvo {
@@ -208,7 +210,48 @@ TEST(IconConverter, NoPictureOverTheCapIsDecoded) {
   }
 }
 
-TEST(IconConverter, LimitsItsOwnAddressSpaceBeforeReadingAByte) {
+// A picture whose shape shows it would hold the converter for seconds is refused before it is
+// decoded; the plain forms of the same pictures are converted.
+TEST(IconConverter, RefusesPicturesWhoseShapeShowsTheirCost) {
+  testing::TempDir t;
+  const auto plain_jpeg = testing::progressive_jpeg(t.path(), 1024, 0);
+  const auto crafted_jpeg = testing::progressive_jpeg(t.path(), 1024, 100);
+  ASSERT_TRUE(plain_jpeg && crafted_jpeg) << "ImageMagick makes the JPEGs";
+  ASSERT_EQ(jpeg_shape(*plain_jpeg)->scans, 10u) << "ImageMagick's progression";
+  const struct {
+    const char* what;
+    std::string input;
+    std::string why;  // empty: converted
+  } cases[] = {
+      {"a progressive JPEG", *plain_jpeg, ""},
+      {"its last scan 100 times more", *crafted_jpeg, "a JPEG of 110 scans of 1024x1024 pixels"},
+      {"an SVG of 10 blurred rectangles", testing::blurred_svg(10, 1024), ""},
+      {"an SVG of 2000", testing::blurred_svg(2000, 1024), "an SVG of 2000 filter passes over 128x128 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Conversion got = convert(t, c.input);
+    if (c.why.empty()) {
+      EXPECT_EQ(got.size, std::make_pair(128, 128)) << got.err;
+    } else {
+      EXPECT_EQ(got.status, 1);
+      EXPECT_NE(got.err.find("too costly to decode: " + c.why), std::string::npos) << got.err;
+    }
+  }
+}
+
+// Drawn at its own 1024 pixels, each blur here costs the converter some 0.2 s of processor time,
+// and 40 of them more than it may use; drawn at the size asked, they take a fraction of a second.
+TEST(IconConverter, DrawsAnSvgAtTheSizeAsked) {
+  testing::TempDir t;
+  const std::string svg = testing::blurred_svg(40, 1024);
+  ASSERT_FALSE(costly_picture(svg, 128)) << "within the checks";
+  const Conversion got = convert(t, svg);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.size, std::make_pair(128, 128));
+}
+
+TEST(IconConverter, LimitsItsOwnAddressSpaceAndProcessorTimeBeforeReadingAByte) {
   testing::TempDir t;
   const std::string in = t.write("in.icns", testing::icns_of({{"ic07", png_of(128, 128)}})), out = t / "out.png";
   ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
@@ -223,11 +266,16 @@ TEST(IconConverter, LimitsItsOwnAddressSpaceBeforeReadingAByte) {
   // Opening its output, a pipe nobody reads yet, holds the converter after it has decoded.
   const std::regex limit(R"(Max address space\s+536870912\s+536870912\s+bytes)");
   bool limited = false;
+  std::string limits;
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
        !limited && std::chrono::steady_clock::now() < until;) {
-    limited = std::regex_search(read_all("/proc/" + std::to_string(pid) + "/limits"), limit);
+    limits = read_all("/proc/" + std::to_string(pid) + "/limits");
+    limited = std::regex_search(limits, limit);
     if (!limited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // Its processor time too, and no core file is written where that runs out.
+  EXPECT_TRUE(std::regex_search(limits, std::regex(R"(Max cpu time\s+2\s+3\s+seconds)"))) << limits;
+  EXPECT_TRUE(std::regex_search(limits, std::regex(R"(Max core file size\s+0\s+0\s+bytes)"))) << limits;
   EXPECT_TRUE(limited) << read_all("/proc/" + std::to_string(pid) + "/limits");
   const std::string png = read_all(out);  // lets it write and end
   int status = 0;
@@ -333,6 +381,140 @@ TEST(IconCache, ConvertsEachUncachedRequestOnceAndAnswersOnlyIcons) {
   answer = store_and_answer(cache, collected, render_icons(collected, fake), request);
   EXPECT_EQ(runs(), 2);
   EXPECT_EQ(answer.size(), 1u);
+}
+
+// Pictures whose cost their size does not bound wait until every PNG and ICNS one is converted,
+// and run only within the call's budget: here a stand-in converter that never ends on them. Those
+// ended by the budget are not remembered as having no icon, so a later call tries them again.
+TEST(IconCache, PicturesOfOtherKindsNeverHoldBackPngAndIcnsOnes) {
+  testing::TempDir t;
+  const std::string tmp = t.mkdir("tmp");
+  testing::ScopedEnv env("TMPDIR", tmp.c_str());
+  const std::string png = t.write("good.png", std::string(kPngSignature));
+  const std::string log = t / "log";
+  const std::string fake = script(t, "fake",
+                                  "echo \"$6\" >> " + log + "\ncase \"$(head -c 4 \"$6\")\" in icns) cp " + png +
+                                      " \"$8\";; *) exec sleep 60;; esac\n");
+  std::vector<std::string> request, plain, slow;
+  for (int i = 0; i < 3; ++i) {
+    const std::string s = testing::make_bundle(t, "Slow" + std::to_string(i) + ".app", "");
+    t.write("Slow" + std::to_string(i) + ".app/Contents/Resources/AppIcon.icns", "<svg/>");
+    slow.push_back(s);
+    request.push_back(s);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string p = testing::make_bundle(t, "Plain" + std::to_string(i) + ".app", "");
+    t.write("Plain" + std::to_string(i) + ".app/Contents/Resources/AppIcon.icns", icns_of({{"ic07", "x"}}));
+    plain.push_back(p);
+    request.push_back(p);
+  }
+
+  IconCache cache;
+  const auto results = render_icons(request, fake, std::chrono::milliseconds(1500));
+  ASSERT_EQ(results.size(), request.size());
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(results[i].settled) << slow[i];
+    EXPECT_TRUE(results[3 + i].settled && results[3 + i].icon) << plain[i];
+  }
+  std::ifstream in(log);
+  std::vector<std::string> started;
+  for (std::string line; std::getline(in, line);) started.push_back(line.substr(t.path().size() + 1, 5));
+  ASSERT_EQ(started.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(started.begin(), started.begin() + 3), std::vector<std::string>(3, "Plain"));
+
+  const Json answer = store_and_answer(cache, request, results, request);
+  EXPECT_EQ(answer.size(), 3u);
+  for (const auto& p : plain) EXPECT_TRUE(answer.contains(p));
+  EXPECT_EQ(uncached(cache, request), slow) << "tried again by the next call";
+  EXPECT_TRUE(fs::is_empty(tmp)) << "no temporary file is left behind";
+}
+
+// One JPEG segment: its marker and its payload after the length.
+std::string segment(unsigned char marker, const std::string& payload) {
+  const std::size_t n = payload.size() + 2;
+  return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + payload;
+}
+
+std::string frame(unsigned w, unsigned h) {
+  return segment(0xC2, std::string{'\x08', static_cast<char>(h >> 8), static_cast<char>(h), static_cast<char>(w >> 8),
+                                   static_cast<char>(w), '\x01', '\x01', '\x11', '\x00'});
+}
+
+// A scan's header and `data` as its entropy-coded bytes.
+std::string scan(const std::string& data = "\x12\x34") {
+  return segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)) + data;
+}
+
+TEST(PictureCost, JpegScansAreCountedAsLibjpegWalksTheMarkers) {
+  const std::string soi = "\xFF\xD8", eoi = "\xFF\xD9";
+  std::string many;
+  for (int i = 0; i < 7; ++i) many += scan();
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::optional<JpegShape> shape;
+  } cases[] = {
+      {"scans after a frame", soi + frame(640, 480) + many + eoi, JpegShape{7, 640, 480}},
+      {"stuffed bytes, restart markers and fill inside the data",
+       soi + frame(8, 8) + scan(std::string("\xFF\x00\xFF\xD3\x01\xFF\xFF\x00", 8)) + scan() + eoi, JpegShape{2, 8, 8}},
+      {"bytes and fill before markers, passed over as libjpeg does",
+       soi + "junk" + frame(8, 8) + std::string("\x00\x01\xFF\xFF", 4) + scan() + "\xFF\xFF\xFF" + scan() + eoi, JpegShape{2, 8, 8}},
+      {"nothing after the end counts", soi + frame(8, 8) + scan() + eoi + many, JpegShape{1, 8, 8}},
+      {"a scan marker inside another segment is its data", soi + segment(0xE1, "\xFF\xDA\xFF\xDA") + frame(8, 8) + scan(),
+       JpegShape{1, 8, 8}},
+      {"the largest frame header counts", soi + frame(16, 4096) + frame(4096, 16) + scan(), JpegShape{1, 4096, 4096}},
+      {"cut inside a length", soi + frame(8, 8) + scan() + std::string("\xFF\xDA\x00", 3), JpegShape{1, 8, 8}},
+      {"a length shorter than itself ends the walk", soi + scan() + std::string("\xFF\xDA\x00\x01", 4) + many, JpegShape{1, 0, 0}},
+      {"not a JPEG", "\xFF\xD9" + many, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jpeg_shape(c.bytes), c.shape) << c.what;
+
+  auto jpeg = [&](unsigned side, int scans) {
+    std::string b = soi + frame(side, side);
+    for (int i = 0; i < scans; ++i) b += scan();
+    return b + eoi;
+  };
+  EXPECT_FALSE(costly_picture(jpeg(1024, 64), 128));
+  EXPECT_TRUE(costly_picture(jpeg(1024, 65), 128));
+  EXPECT_FALSE(costly_picture(jpeg(8, 1024), 128));
+  EXPECT_TRUE(costly_picture(jpeg(8, 1025), 128)) << "however small the picture";
+}
+
+TEST(PictureCost, SvgFilterPassesAreCountedFromTheMarkup) {
+  const std::string two = "<filter id='two'><feGaussianBlur/><feOffset/></filter>";
+  const std::string one = "<svg:filter id=\"one\"><svg:feGaussianBlur/></svg:filter>";
+  const std::string rect = "<rect filter='url(#two)'/>";
+  const struct {
+    const char* what;
+    std::string svg;
+    std::uint64_t passes;
+  } cases[] = {
+      {"no filter", "<svg><rect/><use href='#a'/></svg>", 0},
+      {"each use of a filter counts its primitives", "<svg>" + two + one + rect + rect + "<g filter=\"url( '#one' )\"/></svg>", 5},
+      {"no filter named", "<svg>" + two + "<rect filter='none'/><rect filter=''/><rect/></svg>", 0},
+      {"a filter named before it is defined, or not at all", "<svg>" + rect + "<rect filter='url(#gone)'/>" + two + one + "</svg>", 4},
+      {"from a style attribute", "<svg>" + two + "<rect style='fill: red; filter: url(#two)'/></svg>", 2},
+      {"from a style sheet, every element", "<svg><style>rect { filter: url(#one) }</style>" + one + "<rect/><rect/></svg>", 6},
+      {"a style sheet in a section", "<svg><style><![CDATA[g{filter:url(#one)}]]></style>" + one + "</svg>", 4},
+      {"each use may draw a filtered element again", "<svg>" + two + rect + "<use/><use/><use/></svg>", 8},
+      {"markup in comments, sections and declarations is none",
+       "<!DOCTYPE svg [<!ENTITY e '<rect filter=\"url(#two)\"/>'>]><svg>" + two + "<!--" + rect + "--><![CDATA[" + rect + "]]></svg>",
+       0},
+      {"an empty filter", "<svg><filter id='e'/><rect filter='url(#e)'/></svg>", 0},
+      {"cut inside a tag", "<svg>" + two + "<rect filter='url(#two)", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(svg_shape(c.svg).filter_passes, c.passes) << c.what;
+
+  auto blurs = [&](int n) {
+    std::string svg = "<svg>" + one;
+    for (int i = 0; i < n; ++i) svg += "<rect filter='url(#one)'/>";
+    return svg + "</svg>";
+  };
+  EXPECT_FALSE(costly_picture(blurs(64), 128));
+  EXPECT_TRUE(costly_picture(blurs(65), 128));
+  EXPECT_TRUE(costly_picture(blurs(2), 1024)) << "each pass over a million pixels";
+  EXPECT_FALSE(costly_picture(blurs(65), 16));
+  EXPECT_FALSE(costly_picture(std::string(kPngSignature) + blurs(1000), 128)) << "a PNG is no SVG";
 }
 
 TEST(IcnsReader, LengthsAreCheckedAgainstTheBytes) {

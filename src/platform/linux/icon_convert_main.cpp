@@ -6,7 +6,10 @@
 //
 // The input is outside bytes: no picture over 1024 pixels a side is decoded (gdk-pixbuf's PNG
 // reader decodes at full size whatever size is asked of it, so a larger picture is refused, not
-// scaled), and the process bounds its own address space before it reads a byte.
+// scaled), a picture whose shape shows that decoding it would take long is refused unread (a
+// progressive JPEG of many scans, an SVG of many filter passes), an SVG is drawn at the size
+// asked rather than at its own, and the process bounds its own address space and processor time
+// before it reads a byte.
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/resource.h>
@@ -21,6 +24,7 @@
 #include "base/fd.hpp"
 #include "base/small_file.hpp"
 #include "formats/icns.hpp"
+#include "formats/picture_cost.hpp"
 
 namespace {
 
@@ -31,13 +35,25 @@ constexpr int kSideCap = 1024;
 // than by the parent: posix_spawn has no such attribute, and a limit set on the child's pid after
 // the start would race its first allocations.
 constexpr rlim_t kAddressSpace = rlim_t{512} << 20;
+// A real icon takes tens of milliseconds, the costliest shape the checks let through some 0.4 s;
+// the limit counts every thread's time (librsvg filters on several). Past the first limit the
+// kernel ends the process (SIGXCPU), past the second for certain.
+constexpr rlim_t kProcessorSeconds = 2, kProcessorSecondsHard = 3;
 
-bool limit_address_space() {
+// Only ever lowered.
+bool lower_limit(int resource, rlim_t soft, rlim_t hard) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
-  limit.rlim_cur = std::min(limit.rlim_cur, kAddressSpace);  // only ever lowered
-  limit.rlim_max = std::min(limit.rlim_max, kAddressSpace);
-  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+  if (::getrlimit(resource, &limit) != 0) return false;
+  limit.rlim_cur = std::min(limit.rlim_cur, soft);
+  limit.rlim_max = std::min(limit.rlim_max, hard);
+  limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
+  return ::setrlimit(resource, &limit) == 0;
+}
+
+// The address space, the processor time, and no core file where the time runs out.
+bool limit_self() {
+  return lower_limit(RLIMIT_AS, kAddressSpace, kAddressSpace) && lower_limit(RLIMIT_CORE, 0, 0) &&
+         lower_limit(RLIMIT_CPU, kProcessorSeconds, kProcessorSecondsHard);
 }
 
 void complain(const std::string& why) { std::fprintf(stderr, "corvel-icon-convert: %s\n", why.c_str()); }
@@ -48,21 +64,34 @@ std::string too_large(int width, int height) {
 }
 
 struct SizeGuard {
+  int fit = 0;  // the side an SVG is drawn to fit
   bool refused = false;
   int width = 0, height = 0;
 };
 
 // Every loader asks for the size it may decode at once it knows the picture's own, before it
-// allocates; a size of zero is the modules' sign to stop there.
+// allocates; a size of zero is the modules' sign to stop there. An SVG is drawn at the size asked,
+// so its filters run over that many pixels only.
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-  if (width <= kSideCap && height <= kSideCap) return;
   auto* guard = static_cast<SizeGuard*>(data);
-  *guard = {true, width, height};
-  gdk_pixbuf_loader_set_size(loader, 0, 0);
+  if (width > kSideCap || height > kSideCap) {
+    *guard = {guard->fit, true, width, height};
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+  const bool svg = name && std::string_view(name) == "svg";
+  g_free(name);
+  if (svg && (width > guard->fit || height > guard->fit)) {
+    const double scale = static_cast<double>(guard->fit) / std::max(width, height);
+    gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * scale + 0.5)),
+                               std::max(1, static_cast<int>(height * scale + 0.5)));
+  }
 }
 
-// `type` null: whatever format the bytes are in.
-GdkPixbuf* load(std::string_view bytes, const char* type) {
+// `type` null: whatever format the bytes are in. An SVG is drawn to fit `fit` pixels a side.
+GdkPixbuf* load(std::string_view bytes, const char* type, int fit) {
   GError* error = nullptr;
   GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, &error) : gdk_pixbuf_loader_new();
   if (!loader) {
@@ -71,6 +100,7 @@ GdkPixbuf* load(std::string_view bytes, const char* type) {
     return nullptr;
   }
   SizeGuard guard;
+  guard.fit = fit;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &guard);
   const bool written =
       gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
@@ -90,10 +120,10 @@ GdkPixbuf* load(std::string_view bytes, const char* type) {
   return pixbuf;
 }
 
-GdkPixbuf* decode(const std::string& bytes) {
+GdkPixbuf* decode(const std::string& bytes, int fit) {
   if (auto entries = zelvo::read_icns(bytes)) {
     if (auto png = zelvo::largest_png(zelvo::pngs_within(*entries, kSideCap))) {
-      if (GdkPixbuf* pixbuf = load(*png, "png")) return pixbuf;
+      if (GdkPixbuf* pixbuf = load(*png, "png", fit)) return pixbuf;
     }
     // gdk-pixbuf's own ICNS reader decodes a PNG entry at full size before it tells the size, so
     // it only gets a file whose every PNG entry fits (the old raw forms have fixed small sizes).
@@ -105,14 +135,22 @@ GdkPixbuf* decode(const std::string& bytes) {
       return nullptr;
     }
   }
-  return load(bytes, nullptr);
+  if (auto why = zelvo::costly_picture(bytes, static_cast<std::uint32_t>(std::min(fit, kSideCap)))) {
+    complain("too costly to decode: " + *why);
+    return nullptr;
+  }
+  return load(bytes, nullptr, fit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!limit_address_space()) {
-    complain("cannot limit its own address space");
+  // librsvg filters on a pool of one thread per processor, each with memory of its own: with many
+  // processors the address-space limit leaves too little to start them, and it aborts. The
+  // converters already run side by side, one per processor.
+  ::setenv("RAYON_NUM_THREADS", "1", 1);
+  if (!limit_self()) {
+    complain("cannot limit its own address space and processor time");
     return 1;
   }
   if (argc != 9 || std::string_view(argv[1]) != "-s" || std::string_view(argv[2]) != "format" ||
@@ -128,7 +166,7 @@ int main(int argc, char** argv) {
     complain(std::string(argv[6]) + ": not a readable regular file of at most 64 MiB");
     return 1;
   }
-  GdkPixbuf* pixbuf = decode(*bytes);
+  GdkPixbuf* pixbuf = decode(*bytes, max);
   if (!pixbuf) return 1;
   const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
   if (w > max || h > max) {
