@@ -42,6 +42,8 @@ export default defineConfig({
   build: { outDir: 'dist', emptyOutDir: true },
   server: { ...devServer, strictPort: true },
   test: {
+    // Every skipped test is named with its reason at the end of the run.
+    reporters: ['default', './tests/support/skipReasons.ts'],
     projects: [
       {
         extends: true,

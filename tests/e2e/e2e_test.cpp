@@ -390,10 +390,12 @@ TEST(TitleStrip, UnderAWindowManager) {
   WebDriver& wd = *session.wd;
   const std::string& display = session.x->display();
   ASSERT_EQ(wait_in_page(wd, kShowsLinuxWording, 30s), true);
-  // Each wait ends when the window is as asked, or fails as a timeout with what was last seen.
+  // Each wait ends when the window is as asked, or, once the test's own limit is near, fails as a
+  // timeout with what was last seen.
   auto wait_for = [&](const std::string& what, auto&& done) -> std::optional<WindowBox> {
     std::optional<WindowBox> now;
-    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+    for (const auto end = std::chrono::steady_clock::now() + left_of_test_limit();
+         std::chrono::steady_clock::now() < end;) {
       now = window_box(display, "Zelvo");
       if (now && done(*now)) return now;
       std::this_thread::sleep_for(50ms);
@@ -422,8 +424,34 @@ TEST(TitleStrip, UnderAWindowManager) {
                          static_cast<int>(strip[1].get<double>())};
   };
 
+  // The page toggles maximising on the second press of a quick series, as its own click count
+  // says. On a loaded machine the two presses of a double click may come further apart than the
+  // double-click time and count as two single presses: the double click is sent again until the
+  // page has seen a second press (each press it saw is noted here, with its count, before the
+  // page's own handler sees it).
+  ASSERT_EQ(wd.execute(R"JS(
+    window.__presses = [];
+    document.addEventListener('mousedown', (e) => window.__presses.push(e.detail), true);
+    return true;)JS"),
+            true);
+  auto toggle = [&](int x, int y) {
+    while (left_of_test_limit() > 0s) {
+      const int seen = wd.execute("return window.__presses.length;").get<int>();
+      double_click(display, x, y);
+      const Json got = wait_in_page(wd, "return window.__presses.length >= " + std::to_string(seen + 2) +
+                                            " && window.__presses.slice(" + std::to_string(seen) + ");",
+                                    left_of_test_limit());
+      if (!got.is_array()) break;
+      for (const Json& count : got) {
+        if (count.get<int>() >= 2 && count.get<int>() % 2 == 0) return true;
+      }
+    }
+    ADD_FAILURE() << "the page never saw a double click";
+    return false;
+  };
+
   auto [x0, y0] = at(*normal);
-  double_click(display, x0, y0);
+  ASSERT_TRUE(toggle(x0, y0));
   auto maximized = wait_for("maximized", [](const WindowBox& w) { return w.width >= 1400 - 16; });
   ASSERT_TRUE(maximized);
   EXPECT_GE(maximized->width, 1400 - 16) << maximized->width;
@@ -431,7 +459,7 @@ TEST(TitleStrip, UnderAWindowManager) {
   screenshot(wd, kOut + "/title-strip-maximized.png");
 
   auto [x1, y1] = at(*maximized);
-  double_click(display, x1, y1);
+  ASSERT_TRUE(toggle(x1, y1));
   auto restored = wait_for("restored", [&](const WindowBox& w) { return w.width == normal->width; });
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->width, normal->width);
@@ -446,7 +474,7 @@ TEST(TitleStrip, UnderAWindowManager) {
     return box_now([&](const WindowBox& w) {
       return std::abs(w.x - restored->x - 120) <= 4 && std::abs(w.y - restored->y - 70) <= 4;
     });
-  })) << "timed out: the window never followed the drag";
+  }, left_of_test_limit())) << "timed out: the window never followed the drag";
   auto moved = window_box(display, "Zelvo");
   ASSERT_TRUE(moved);
   EXPECT_NEAR(moved->x - restored->x, 120, 4);
@@ -463,7 +491,7 @@ TEST(TitleStrip, UnderAWindowManager) {
     return box_now([&](const WindowBox& w) {
       return std::abs(w.width - moved->width - 60) <= 4 && std::abs(w.height - moved->height - 40) <= 4;
     });
-  })) << "timed out: the window never followed the resize";
+  }, left_of_test_limit())) << "timed out: the window never followed the resize";
   auto resized = window_box(display, "Zelvo");
   ASSERT_TRUE(resized);
   EXPECT_NEAR(resized->width - moved->width, 60, 4);

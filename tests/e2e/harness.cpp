@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,8 @@ class Guard {
 // Started before main, while the process has one thread: the guard's side of the fork may then
 // use anything.
 [[maybe_unused]] const bool kGuarded = (Guard::instance(), true);
+
+const auto kProgramStart = std::chrono::steady_clock::now();
 
 // HOME, the XDG folders and a runtime folder of the harness's own, for the children it starts.
 struct OwnFolders {
@@ -355,6 +358,15 @@ XServer::XServer(const std::string& log) {
   ::close(fds[0]);
   if (got.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not report its display");
   number_ = std::stoi(got);
+  if (const char* env = std::getenv("ZELVO_TEST_ENV"); env && *env) {
+    // One short write to a file opened for appending: the lines of tests running at once never mix.
+    const std::string line = std::to_string(number_) + " " + std::to_string(process_->pid()) + "\n";
+    const int fd = ::open((std::string(env) + "/displays").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      (void)!::write(fd, line.data(), line.size());
+      ::close(fd);
+    }
+  }
 }
 
 namespace {
@@ -777,6 +789,14 @@ const end = Date.now() + 10000;
 )JS";
 }
 }  // namespace
+
+std::chrono::seconds left_of_test_limit() {
+  std::chrono::seconds limit = 300s;
+  if (const char* env = std::getenv("ZELVO_TEST_TIMEOUT"); env && *env) limit = std::chrono::seconds(std::atoi(env));
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(kProgramStart + limit - 20s -
+                                                                     std::chrono::steady_clock::now());
+  return std::max(left, 0s);
+}
 
 Json wait_in_page(WebDriver& wd, const std::string& body, std::chrono::seconds deadline) {
   auto end = std::chrono::steady_clock::now() + deadline;

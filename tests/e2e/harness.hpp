@@ -71,7 +71,9 @@ class Process {
 // A free TCP port on the loopback interface.
 int free_port();
 
-// Xvfb on a display number it picks itself.
+// Xvfb on a display number it picks itself. In the suites' surroundings (ZELVO_TEST_ENV) the
+// display and the server are noted in its `displays` file, whose leftover check then looks for the
+// server, its socket and its lock file: X servers put them in /tmp whatever TMPDIR says.
 class XServer {
  public:
   explicit XServer(const std::string& log);
@@ -112,6 +114,11 @@ class WebDriver {
   int port_;
   std::string session_;
 };
+
+// What is left of the test's own limit (ZELVO_TEST_TIMEOUT seconds from the start of the test
+// program, which CTest starts for each test; 300 s without one), less a margin to report a failure
+// and end what was started: the deadline of a wait for an event that a loaded machine only delays.
+std::chrono::seconds left_of_test_limit();
 
 // Polls `body` (a function body run in the page) until it returns a truthy value, which is
 // returned; null or false once `deadline` has passed. Rounds stay shorter than the driver's script

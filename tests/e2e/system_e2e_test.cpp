@@ -108,7 +108,9 @@ class SystemE2E : public ::testing::Test {
     }
   }
 
-  Json until(const std::string& probe, std::chrono::seconds deadline = 90s) { return wait_in_page(wd(), probe, deadline); }
+  // A wait on what the page shows ends when it shows it, or once the test's own limit is near: a
+  // loaded machine only makes every answer later.
+  Json until(const std::string& probe) { return wait_in_page(wd(), probe, left_of_test_limit()); }
   Json run(const std::string& body) { return wd().execute(body); }
   void shot(const std::string& name) { screenshot(wd(), kOut + "/" + name); }
   WebDriver& wd() { return *session_->wd; }
@@ -143,7 +145,7 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
 
   // Sampling: one bar per answered snapshot, and the snapshots asked a second apart, never closer.
   Json before = run("return __s.drawn(0)");
-  ASSERT_EQ(until("return __s.bars(0) >= 6", 300s), true);
+  ASSERT_EQ(until("return __s.bars(0) >= 6"), true);
   Json counts = run("return [__s.bars(0), __answers.system_stats.length]");
   EXPECT_LE(counts[0].get<int>(), counts[1].get<int>()) << counts;
   Json times = run("return __asked.system_stats");
@@ -158,24 +160,38 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
   EXPECT_EQ(run("return __s.link('Battery & Energy').disabled"), true);
   shot("system-overview.png");
 
-  // The processor section lists the sleep among the busiest; quitting it ends it.
+  // The processor section lists the sleep among the busiest; quitting it ends it. The busy list is
+  // sampled anew each second, and on a loaded machine the sleep may drop out of it at any moment:
+  // the row is found and read, and later found and its button pressed, each in one step in the
+  // page, retried while the row is missing.
+  const std::string pid = std::to_string(sleep_);
   run("__s.link('Processor').click(); return true;");
-  ASSERT_EQ(until("return !!__s.row(" + std::to_string(sleep_) + ")"), true);
-  EXPECT_EQ(run("return __s.row(" + std::to_string(sleep_) + ").children[0].textContent"), "sleep");
+  EXPECT_EQ(until("const r = __s.row(" + pid + "); return r ? r.children[0].textContent : null;"), "sleep");
   shot("system-cpu.png");
   std::ofstream(answers_, std::ios::trunc) << "OK\n";
-  // The row is found and its button pressed in one step in the page: the busy list is sampled
-  // anew each second, and on a loaded machine the sleep may drop out of it between two steps.
-  EXPECT_EQ(until("const r = __s.row(" + std::to_string(sleep_) +
-                  "); if (!r) return null; r.querySelector('.quit-btn').click(); return true;"),
-            true);
-  EXPECT_EQ(until("return document.querySelector('.banner.info .banner-text')?.textContent || null"),
-            "Asked sleep (pid " + std::to_string(sleep_) + ") to quit.");
-  auto status = sleep_ended(20s);
+  // Once confirmed, the request goes out only if the newest snapshot still lists the sleep; when
+  // it dropped out meanwhile the banner says nothing was sent, and the row is pressed again once
+  // it is back. Pressed once at a time: a second press after the request would force the sleep.
+  EXPECT_EQ(until(R"JS(
+    const text = document.querySelector('.banner.info .banner-text')?.textContent;
+    if (text && !text.endsWith('nothing was sent.')) return text;
+    if (text) {
+      document.querySelector('.banner.info .icon-btn').click();
+      window.__quitPressed = false;
+      return null;
+    }
+    if (window.__quitPressed) return null;
+    const r = __s.row()JS" + pid + R"JS();
+    if (!r) return null;
+    r.querySelector('.quit-btn').click();
+    window.__quitPressed = true;
+    return null;)JS"),
+            "Asked sleep (pid " + pid + ") to quit.");
+  auto status = sleep_ended(left_of_test_limit());
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFSIGNALED(*status));
   EXPECT_EQ(WTERMSIG(*status), SIGTERM);
-  EXPECT_EQ(until("return !__s.row(" + std::to_string(sleep_) + ")", 20s), true);
+  EXPECT_EQ(until("return !__s.row(" + pid + ")"), true);
 
   run("document.querySelector('.banner.info .icon-btn').click(); __s.link('Memory').click(); return true;");
   ASSERT_EQ(until("return __s.stage().querySelectorAll('.ptable tbody tr').length > 0"), true);
@@ -184,14 +200,14 @@ TEST_F(SystemE2E, SamplesEverySecondListsTheSleepAndQuitsIt) {
   run("__s.link('Network').click(); return true;");
   // However long the first per-process reading takes, its answer ends the wait.
   ASSERT_EQ(until("return (__answers.process_network?.length ?? 0) > 0 && !__s.stage().querySelector('.detail .spinner') && "
-                  "__s.stage().querySelector('.stage-title').textContent === 'Network'", 300s), true);
+                  "__s.stage().querySelector('.stage-title').textContent === 'Network'"), true);
   shot("system-network.png");
 
   ASSERT_EQ(run(kStandInBattery), true);
   ASSERT_EQ(until("return !__s.link('Battery & Energy').disabled"), true);
   run("__s.link('Battery & Energy').click(); return true;");
   ASSERT_EQ(until("return (__answers.process_energy?.length ?? 0) > 0 && !__s.stage().querySelector('.detail .spinner') && "
-                  "!!__s.stage().querySelector('.hero')", 300s), true);
+                  "!!__s.stage().querySelector('.hero')"), true);
   shot("system-battery.png");
 }
 

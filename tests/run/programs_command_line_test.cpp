@@ -1,6 +1,7 @@
 // The built programs answer --help, --version and a mistyped option as their command-line readers
 // say, with no display to open, and their manual pages list the options their help lists.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
@@ -13,13 +14,20 @@
 #include "base/child_process.hpp"
 #include "host/command_line.hpp"
 #include "run/command_line.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 using Args = std::vector<std::string_view>;
 
+// With a home and a runtime folder of its own: a program that looks for its display sets up GTK
+// first, whose GLib makes the cache folder of the home for want of a runtime folder.
 zelvo::ProgramRun run_without_display(const std::string& program, const Args& args) {
-  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", program};
+  const zelvo::testing::TempDir home;
+  const std::string runtime = home.mkdir("runtime");
+  ::chmod(runtime.c_str(), 0700);
+  std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + home.path(),
+                                   "XDG_CACHE_HOME=" + home.path() + "/.cache", "XDG_RUNTIME_DIR=" + runtime, program};
   argv.insert(argv.end(), args.begin(), args.end());
   auto run = zelvo::run_program(argv, {.timeout = std::chrono::seconds(60), .capture_stderr = true});
   EXPECT_TRUE(run) << run.error();

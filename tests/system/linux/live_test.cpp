@@ -226,15 +226,21 @@ TEST_F(SystemLive, LoopbackConnectionCountsForThisProcess) {
 }
 
 TEST_F(SystemLive, EnergyListOfThisMachine) {
-  // A busy thread of the test's own makes sure there is something to rank.
+  // A busy thread of the test's own makes sure there is something to rank. The measure also
+  // counts context switches, and a thread that wakes thousands of times a second keeps the test
+  // among the first even on a machine whose every processor is busy with other programs.
   std::atomic<bool> stop = false;
   std::thread spin([&] {
     while (!stop) {
     }
   });
+  std::thread waker([&] {
+    while (!stop) std::this_thread::sleep_for(std::chrono::microseconds(10));
+  });
   auto a = call("process_energy", {{"force", true}});
   stop = true;
   spin.join();
+  waker.join();
   ASSERT_TRUE(a.ok) << a.error;
   auto rows = a.json();
   ASSERT_FALSE(rows.empty());

@@ -72,13 +72,20 @@ export class BrowserPage {
     if (!address || typeof address === 'string') throw new Error('no server address');
     this.origin = `http://127.0.0.1:${address.port}`;
     // Playwright gives chromium a throw-away profile (--user-data-dir); what chromium keeps beside
-    // it (crash reports, caches) goes to the home and the XDG folders, here the test's own.
+    // it (crash reports, caches) goes to the home, the XDG folders and the runtime folder (where
+    // GSettings' dconf keeps its shared file), here the test's own; settings stay in memory.
     this.home = mkdtempSync(join(tmpdir(), 'zelvo-browser-home-'));
-    const xdg = { XDG_CONFIG_HOME: '.config', XDG_CACHE_HOME: '.cache', XDG_DATA_HOME: '.local/share', XDG_STATE_HOME: '.local/state' };
-    const env: Record<string, string> = { HOME: this.home };
+    const xdg = {
+      XDG_CONFIG_HOME: '.config',
+      XDG_CACHE_HOME: '.cache',
+      XDG_DATA_HOME: '.local/share',
+      XDG_STATE_HOME: '.local/state',
+      XDG_RUNTIME_DIR: 'runtime',
+    };
+    const env: Record<string, string> = { HOME: this.home, GSETTINGS_BACKEND: 'memory' };
     for (const [name, rel] of Object.entries(xdg)) {
       env[name] = join(this.home, rel);
-      mkdirSync(env[name], { recursive: true });
+      mkdirSync(env[name], { recursive: true, mode: 0o700 });
     }
     this.browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
