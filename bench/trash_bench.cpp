@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

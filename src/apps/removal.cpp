@@ -15,7 +15,7 @@
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
 #include "base/text.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 
 namespace zelvo {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "apps/places.hpp"
 #include "base/result.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 
 namespace zelvo {
 

@@ -12,7 +12,7 @@
 #include "disk/junk_walk.hpp"
 #include "disk/tree.hpp"
 #include "platform/dev_caches.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace zelvo {
 namespace {

@@ -13,7 +13,7 @@
 #include "apps/removal.hpp"
 #include "base/text.hpp"
 #include "disk/tree.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "plist_fixture.hpp"
 #include "support/seam_hook.hpp"
 #include "support/test_trash.hpp"

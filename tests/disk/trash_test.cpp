@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "commands/dispatch.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 #include "disk/tree.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "support/answers.hpp"
 #include "support/private_mounts.hpp"
 #include "support/temp_dir.hpp"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "platform/trash_info.hpp"
 #include "support/private_mounts.hpp"
 #include "support/seam_hook.hpp"

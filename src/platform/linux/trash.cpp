@@ -15,7 +15,7 @@
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "platform/trash_info.hpp"
 
 namespace zelvo {

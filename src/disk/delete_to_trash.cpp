@@ -1,4 +1,4 @@
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 
 #include "disk/tree.hpp"
 

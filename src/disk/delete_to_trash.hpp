@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace zelvo {
 
