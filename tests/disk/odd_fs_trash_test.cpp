@@ -45,7 +45,7 @@ struct Findings {
 };
 
 // Runs `f` with the odd file system mounted at `mnt`; what went wrong, "" when nothing did.
-std::optional<std::string> on_odd_fs(const testing::TempDir& t, testing::OddFsOptions options,
+std::optional<std::string> on_odd_fs(const testing::TempDir& t, const testing::OddFsOptions& options,
                                      const std::function<std::string(const std::string& mnt)>& f) {
   const std::string backing = t.mkdir("backing");
   const std::string mnt = fs::canonical(t.mkdir("mnt")).string();
@@ -86,32 +86,49 @@ std::string content_of(const std::string& path, char kind) {
   return read_all(path);
 }
 
+// Another client of the file system writes into the Trash under the item's name at the last
+// moment: just before the file system carries out a plain rename onto that name. Only a move that
+// never renames onto a free name keeps what was written there.
 TEST(OddFileSystems, NothingInATrashIsReplacedWithoutTheNoReplaceRename) {
   testing::TempDir t;
-  auto got = on_odd_fs(t, {}, [&](const std::string& mnt) {
+  // The item, and what takes its name in the Trash.
+  const struct {
+    char item;
+    char there;
+  } cases[] = {{'f', 'f'}, {'f', 'd'}, {'d', 'f'}, {'d', 'd'}, {'l', 'f'}, {'l', 'd'}};
+  const std::string* arriving = nullptr;
+  char there = 'f';
+  bool written = false;
+  testing::OddFsOptions options;
+  options.before_plain_rename = [&](const std::string& backing_name) {
+    if (!arriving || !backing_name.ends_with("/files/" + *arriving)) return;
+    make(backing_name, there, "already in the Trash");
+    written = true;
+  };
+  auto got = on_odd_fs(t, options, [&](const std::string& mnt) {
     Findings f;
-    // The item, and what took its name in the Trash between the last check and the rename.
-    const struct {
-      char item;
-      char there;
-    } cases[] = {{'f', 'f'}, {'f', 'd'}, {'d', 'f'}, {'d', 'd'}, {'l', 'f'}, {'l', 'd'}};
     for (const auto& c : cases) {
       const std::string name = std::string("item-") + c.item + c.there;
       const std::string row = name + ": ";
       make(mnt + "/" + name, c.item, "the item");
       const std::string files = trash_of(mnt) + "/files/";
-      testing::SeamHook hook([&](At at, std::string_view) {
-        if (at == At::kBeforeRename) make(files + name, c.there, "already in the Trash");
-      });
+      arriving = &name;
+      there = c.there;
+      written = false;
       const auto moved = delete_to_trash({mnt + "/" + name});
       f.expect(moved.ok(), row + "not moved: " + (moved ? std::string() : moved.error()));
-      f.expect(exists(files + name) && content_of(files + name, c.there) == "already in the Trash",
-               row + "what the Trash held was replaced");
-      f.expect(exists(files + name + ".2") && content_of(files + name + ".2", c.item) == "the item",
-               row + "the item did not arrive under the next name");
-      f.expect(read_all(trash_of(mnt) + "/info/" + name + ".2.trashinfo").find("Path=" + name + "\n") != std::string::npos,
+      // The item under its own name when nothing took it, else under the next one.
+      const std::string arrived = written ? name + ".2" : name;
+      if (written) {
+        f.expect(exists(files + name) && content_of(files + name, c.there) == "already in the Trash",
+                 row + "what the Trash held was replaced");
+      }
+      f.expect(exists(files + arrived) && content_of(files + arrived, c.item) == "the item",
+               row + "the item did not arrive as " + arrived);
+      f.expect(read_all(trash_of(mnt) + "/info/" + arrived + ".trashinfo").find("Path=" + name + "\n") != std::string::npos,
                row + "no record for the item");
       f.expect(!exists(mnt + "/" + name), row + "the item is still in its place");
+      arriving = nullptr;
     }
     return f.text;
   });
@@ -125,7 +142,9 @@ TEST(OddFileSystems, AMoveIsToldFromASwapWhateverTheNumbers) {
   for (const bool path_numbered : {false, true}) {
     SCOPED_TRACE(path_numbered ? "folders numbered by path" : "no no-replace rename");
     testing::TempDir t;
-    auto got = on_odd_fs(t, {path_numbered}, [&](const std::string& mnt) {
+    testing::OddFsOptions options;
+    options.path_numbered_folders = path_numbered;
+    auto got = on_odd_fs(t, options, [&](const std::string& mnt) {
       Findings f;
       {
         const std::string folder = mnt + "/build";

@@ -547,6 +547,10 @@ TEST(LinuxTrash, AnItemNoLongerWhereItWasReachedIsRefused) {
       if (at == c.at && what == held->path() && !once) {
         once = true;
         c.meanwhile(t);
+      } else if (at == At::kAfterRename && c.at == At::kRecordWritten) {
+        // Renamed although the checks before the rename should have refused it: its way back is
+        // taken, so it would stay in the Trash under a record naming a place it never was.
+        std::ofstream(real("/proc/self/fd/" + std::to_string(held->folder())) + "/b") << "taken";
       }
     });
     auto moved = move_to_trash(*held);

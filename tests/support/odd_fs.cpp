@@ -16,6 +16,7 @@ namespace zelvo::testing {
 
 struct OddFs::State {
   OddFsOptions options;
+  std::string backing;
   int root = -1;
   struct fuse* fuse = nullptr;
   std::thread loop;
@@ -63,6 +64,10 @@ int on_symlink(const char* target, const char* path) {
 // As on a file system without the no-replace rename: any flag is refused.
 int on_rename(const char* from, const char* to, unsigned int flags) {
   if (flags != 0) return -EINVAL;
+  struct stat st;
+  if (state().options.before_plain_rename && ::fstatat(root(), rel(to), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    state().options.before_plain_rename(state().backing + to);
+  }
   return ::renameat(root(), rel(from), root(), rel(to)) == 0 ? 0 : fail();
 }
 
@@ -176,7 +181,8 @@ OddFs::OddFs(std::unique_ptr<State> state) : state_(std::move(state)) {}
 std::unique_ptr<OddFs> OddFs::mount(const std::string& backing, const std::string& mount_point,
                                     OddFsOptions options) {
   auto s = std::make_unique<State>();
-  s->options = options;
+  s->options = std::move(options);
+  s->backing = backing;
   s->root = ::open(backing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (s->root < 0) return nullptr;
   char name[] = "oddfs";

@@ -3,6 +3,7 @@
 // behaves as some real ones do: no rename without replacing (libfuse2 file systems, NFS, 9p give
 // EINVAL for it), and optionally folder inode numbers that follow the path. Mounted inside a
 // child of in_private_mounts (support/private_mounts.hpp), so it ends with that child.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace zelvo::testing {
 
 struct OddFsOptions {
   bool path_numbered_folders = false;  // a folder's inode number is a hash of its path
+  // Called, on the serving thread, for a plain rename onto a name that is free, with that name's
+  // path in the backing folder, before the rename is made: what another client of a network file
+  // system could write there in that moment.
+  std::function<void(const std::string&)> before_plain_rename;
 };
 
 class OddFs {
