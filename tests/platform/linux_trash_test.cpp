@@ -710,3 +710,30 @@ TEST(LinuxTrash, ARecordIsWholeOrAbsentWhenTheMoveIsKilled) {
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// Without /proc an unnamed record cannot be linked into place: it is written under a temporary
+// name instead, and no such name is left behind.
+TEST(LinuxTrash, WithoutProcTheRecordIsStillWholeAndNothingIsLeft) {
+  testing::TempDir t;
+  const std::string item = t.write("no-proc.txt", "x");
+  ASSERT_TRUE(move_to_trash(t.write("first.txt", "x")));  // the Trash's folders exist
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (::umount2("/proc", MNT_DETACH) != 0) return std::string("cannot unmount /proc");
+    auto moved = move_to_trash(item);
+    f.expect(moved.ok(), "not moved: " + (moved ? std::string() : moved.error()));
+    f.expect(testing::trashed_from("no-proc.txt") == real(t.path()) + "/no-proc.txt", "no whole record");
+    for (const auto& name : names_in(testing::test_trash_folder() + "/info")) {
+      f.expect(name.ends_with(".trashinfo"), "left in info/: " + name);
+    }
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <optional>
@@ -181,33 +182,42 @@ std::string by_descriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd)
 // in place, else the error number, with `taken` telling that the name belongs to another record.
 int write_record(int info, const std::string& record_name, std::string_view record, bool& taken) {
   taken = false;
+  static std::atomic<unsigned> temps{0};
   UniqueFd fd(::openat(info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   std::string temp;
-  if (!fd) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    temp = "." + record_name + "." + std::to_string(::getpid()) + ".part";
-    ::unlinkat(info, temp.c_str(), 0);  // left by a process of this number that was killed
-    fd.reset(::openat(info, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd) return errno;
-  }
-  race_seam::reached(race_seam::At::kWritingRecord, record_name);
-  int err = 0;
-  if (!write_all(fd.get(), record) || ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
-  if (err == 0 && temp.empty()) {
-    if (::linkat(AT_FDCWD, by_descriptor(fd.get()).c_str(), info, record_name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      err = errno;
+  for (;;) {
+    if (!fd) {
+      if (temp.empty() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+      temp = ".record-" + std::to_string(::getpid()) + "-" + std::to_string(temps.fetch_add(1)) + ".part";
+      ::unlinkat(info, temp.c_str(), 0);  // left by a process of this number that was killed
+      fd.reset(::openat(info, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (!fd) return errno;
     }
-    if (::close(fd.release()) != 0 && err == 0 && errno != EINTR) {
-      err = errno;
-      ::unlinkat(info, record_name.c_str(), 0);
+    race_seam::reached(race_seam::At::kWritingRecord, record_name);
+    int err = 0;
+    if (!write_all(fd.get(), record) || ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
+    if (err == 0 && temp.empty()) {
+      if (::linkat(AT_FDCWD, by_descriptor(fd.get()).c_str(), info, record_name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        err = errno;
+        // Without /proc an unnamed file cannot be linked: written again under a temporary name.
+        if (err == ENOENT) {
+          fd.reset();
+          errno = EOPNOTSUPP;
+          continue;
+        }
+      }
+      if (::close(fd.release()) != 0 && err == 0 && errno != EINTR) {
+        err = errno;
+        ::unlinkat(info, record_name.c_str(), 0);
+      }
+    } else if (err == 0) {
+      if (::close(fd.release()) != 0 && errno != EINTR) err = errno;
+      if (err == 0 && ::linkat(info, temp.c_str(), info, record_name.c_str(), 0) != 0) err = errno;
     }
-  } else if (err == 0) {
-    if (::close(fd.release()) != 0 && errno != EINTR) err = errno;
-    if (err == 0 && ::linkat(info, temp.c_str(), info, record_name.c_str(), 0) != 0) err = errno;
+    if (!temp.empty()) ::unlinkat(info, temp.c_str(), 0);
+    taken = err == EEXIST;
+    return err;
   }
-  if (!temp.empty()) ::unlinkat(info, temp.c_str(), 0);
-  taken = err == EEXIST;
-  return err;
 }
 
 std::string rename_failure(int err) {
@@ -258,8 +268,10 @@ Placed move_without_replacing(int from, const std::string& from_name, int to, co
     ::unlinkat(to, to_name.c_str(), AT_REMOVEDIR);  // only while it is still empty, as made
     return {why == ENOTEMPTY ? EEXIST : why};
   }
-  const bool linked = held >= 0 ? ::linkat(AT_FDCWD, by_descriptor(held).c_str(), to, to_name.c_str(), AT_SYMLINK_FOLLOW) == 0
-                                : ::linkat(from, from_name.c_str(), to, to_name.c_str(), 0) == 0;
+  // The held entry by itself where /proc lets it be linked so; else what the name holds, which
+  // the comparison below checks.
+  bool linked = held >= 0 && ::linkat(AT_FDCWD, by_descriptor(held).c_str(), to, to_name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (!linked && (held < 0 || errno == ENOENT)) linked = ::linkat(from, from_name.c_str(), to, to_name.c_str(), 0) == 0;
   if (!linked) {
     const int why = errno;
     if (why == EEXIST || why == EXDEV || why == ENOENT || why == ENOSPC || why == EROFS || why == EDQUOT) return {why};
