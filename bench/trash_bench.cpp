@@ -3,7 +3,7 @@
 // folder is set before GLib reads it), so nothing reaches the user's Trash. Then our mover alone on
 // 1,000 folders beside 20 and beside 5,000 mounts, made in a mount namespace of the bench's own
 // (needs the right to make mounts; skipped without it).
-//   build/bench/trash_bench [FOLDER=/tmp] [RUNS=5]
+//   build/bench/trash_bench [FOLDER=/tmp] [RUNS=5] [SHAPES=all|mounts]
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -104,6 +104,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const fs::path base = fs::path(argc > 1 ? argv[1] : "/tmp") / ("zelvo-trash-bench-" + std::to_string(::getpid()));
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const bool mounts_only = argc > 3 && std::string(argv[3]) == "mounts";
   fs::create_directories(base / "data");
   ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<double> ours, gio;
   } shapes[] = {{"1000 small files", {}, {}}, {"one folder of 100000 files", {}, {}}};
-  for (int r = 0; r < runs; ++r) {
+  for (int r = 0; r < (mounts_only ? 0 : runs); ++r) {
     for (int who = 0; who < 2; ++who) {  // interleaved: ours, then gio, each run
       const fs::path at = base / ("run" + std::to_string(r) + (who == 0 ? "-ours" : "-gio"));
       const auto files = small_files(at / "small", 1000);
@@ -129,8 +130,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%-28s %12s %12s %10s\n", "items", "ours_ms", "gio_ms", "ours/gio");
+  if (!mounts_only) std::printf("%-28s %12s %12s %10s\n", "items", "ours_ms", "gio_ms", "ours/gio");
   for (const auto& s : shapes) {
+    if (mounts_only) break;
     const double o = median(s.ours), g = median(s.gio);
     std::printf("%-28s %12.1f %12.1f %10.2f\n", s.name, o, g, o / g);
   }
