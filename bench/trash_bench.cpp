@@ -1,8 +1,12 @@
 // The Trash mover against `gio trash` on the same items: 1,000 small files, and one folder of
 // 100,000 files. Each run moves freshly made items into a Trash of the bench's own (its data
-// folder is set before GLib reads it), so nothing reaches the user's Trash.
-//   build/bench/trash_bench [FOLDER=/tmp] [RUNS=5]
+// folder is set before GLib reads it), so nothing reaches the user's Trash. Then our mover alone on
+// 1,000 folders beside 20 and beside 5,000 mounts, made in a mount namespace of the bench's own
+// (needs the right to make mounts; skipped without it).
+//   build/bench/trash_bench [FOLDER=/tmp] [RUNS=5] [SHAPES=all|mounts]
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -63,6 +67,33 @@ bool ours(const std::vector<std::string>& paths) {
   return true;
 }
 
+std::vector<std::string> small_folders(const fs::path& at, int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(at / ("folder-" + std::to_string(i)));
+    fs::create_directories(out.back());
+    std::ofstream(out.back() + "/file.txt") << "small";
+  }
+  return out;
+}
+
+// `n` bind mounts of one empty folder below `at`, in the bench's own mount namespace.
+std::vector<std::string> make_mounts(const fs::path& at, int n) {
+  fs::create_directories(at / "source");
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    const std::string point = at / ("m" + std::to_string(i));
+    fs::create_directories(point);
+    if (::mount((at / "source").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) break;
+    out.push_back(point);
+  }
+  return out;
+}
+
+void unmount_all(const std::vector<std::string>& points) {
+  for (const auto& p : points) ::umount2(p.c_str(), MNT_DETACH);
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -73,6 +104,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const fs::path base = fs::path(argc > 1 ? argv[1] : "/tmp") / ("zelvo-trash-bench-" + std::to_string(::getpid()));
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const bool mounts_only = argc > 3 && std::string(argv[3]) == "mounts";
   fs::create_directories(base / "data");
   ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
 
@@ -80,7 +112,7 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<double> ours, gio;
   } shapes[] = {{"1000 small files", {}, {}}, {"one folder of 100000 files", {}, {}}};
-  for (int r = 0; r < runs; ++r) {
+  for (int r = 0; r < (mounts_only ? 0 : runs); ++r) {
     for (int who = 0; who < 2; ++who) {  // interleaved: ours, then gio, each run
       const fs::path at = base / ("run" + std::to_string(r) + (who == 0 ? "-ours" : "-gio"));
       const auto files = small_files(at / "small", 1000);
@@ -98,10 +130,43 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%-28s %12s %12s %10s\n", "items", "ours_ms", "gio_ms", "ours/gio");
+  if (!mounts_only) std::printf("%-28s %12s %12s %10s\n", "items", "ours_ms", "gio_ms", "ours/gio");
   for (const auto& s : shapes) {
+    if (mounts_only) break;
     const double o = median(s.ours), g = median(s.gio);
     std::printf("%-28s %12.1f %12.1f %10.2f\n", s.name, o, g, o / g);
+  }
+
+  // Every folder moved asks whether it holds a mount; the table is long here.
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    std::printf("(no mount namespace of its own here: the mount shapes are left out)\n");
+  } else {
+    std::printf("%-34s %12s\n", "items", "ours_ms");
+    for (const int mounts : {20, 5000}) {
+      std::vector<double> times;
+      const fs::path at = base / ("mounts-" + std::to_string(mounts));
+      const auto points = make_mounts(at / "points", mounts);
+      if (static_cast<int>(points.size()) != mounts) {
+        std::fprintf(stderr, "only %zu of %d mounts could be made\n", points.size(), mounts);
+        unmount_all(points);
+        fs::remove_all(base);
+        return 1;
+      }
+      for (int r = 0; r < runs; ++r) {
+        const auto folders = small_folders(at / ("run" + std::to_string(r)), 1000);
+        const auto t = Clock::now();
+        if (!ours(folders)) {
+          std::fprintf(stderr, "a move failed beside %d mounts\n", mounts);
+          unmount_all(points);
+          fs::remove_all(base);
+          return 1;
+        }
+        times.push_back(ms_since(t));
+      }
+      unmount_all(points);
+      const std::string name = "1000 folders beside " + std::to_string(mounts) + " mounts";
+      std::printf("%-34s %12.1f\n", name.c_str(), median(times));
+    }
   }
   fs::remove_all(base);
   return 0;

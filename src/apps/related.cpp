@@ -90,6 +90,7 @@ void to_json(Json& j, const RelatedItem& r) {
            {"size", r.size},
            {"file_count", r.file_count},
            {"removable", r.removable}};
+  if (r.unreadable > 0) j["unreadable"] = r.unreadable;
 }
 
 void to_json(Json& j, const AppDetail& d) {
@@ -167,7 +168,8 @@ std::vector<RelatedItem> find_related(const BundleKeys& app, const AppPlaces& pl
                            .kind = std::string(found[i].kind),
                            .size = t.size,
                            .file_count = t.file_count,
-                           .removable = reach_removable(found[i].raw, rules).ok()};
+                           .removable = reach_removable(found[i].raw, rules).ok(),
+                           .unreadable = t.unreadable};
   });
   std::stable_sort(items.begin(), items.end(),
                    [](const RelatedItem& a, const RelatedItem& b) { return a.size > b.size; });

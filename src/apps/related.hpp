@@ -19,6 +19,7 @@ struct RelatedItem {
   std::uint64_t size = 0;
   std::uint64_t file_count = 0;
   bool removable = true;
+  std::uint64_t unreadable = 0;  // folders inside that could not be read; written only when some
 };
 void to_json(Json& j, const RelatedItem& item);
 

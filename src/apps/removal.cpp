@@ -15,7 +15,7 @@
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
 #include "base/text.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 
 namespace zelvo {
 namespace {
@@ -119,8 +119,8 @@ Result<Target> check_support(const std::string& given, const RemovalRules& rules
 }
 
 // The bundle first, then the support items, each reached again for its move.
-Result<std::uint64_t> move_targets(const std::vector<Target>& targets, const MoveOne& move) {
-  std::uint64_t freed = 0;
+Result<Freed> move_targets(const std::vector<Target>& targets, const MoveOne& move) {
+  Freed freed;
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
@@ -130,7 +130,7 @@ Result<std::uint64_t> move_targets(const std::vector<Target>& targets, const Mov
     const CheckedItem checked{t.reached, t.entry};
     const MoveStep step = reach_measure_move(*t.given, move, &checked);
     if (step.outcome == MoveStep::Outcome::moved) {
-      freed += step.size;
+      freed += step;
       continue;
     }
     if (step.outcome == MoveStep::Outcome::vanished && i > 0) continue;
@@ -142,7 +142,7 @@ Result<std::uint64_t> move_targets(const std::vector<Target>& targets, const Mov
     if (i == 0) break;
   }
   if (failures.empty()) return freed;
-  std::string text = "Freed " + std::to_string(freed) + " bytes, but these could not be removed:";
+  std::string text = "Freed " + std::to_string(freed.bytes) + " bytes, but these could not be removed:";
   for (const auto& f : failures) text += "\n" + f;
   return Error{std::move(text)};
 }
@@ -198,8 +198,8 @@ Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rul
   return item;
 }
 
-Result<std::uint64_t> uninstall_application(const std::string& app, const std::vector<std::string>& related,
-                                            const AppPlaces& places, const MoveOne& move) {
+Result<Freed> uninstall_application(const std::string& app, const std::vector<std::string>& related,
+                                    const AppPlaces& places, const MoveOne& move) {
   const RemovalRules rules = RemovalRules::of(places);
   if (!is_removable(app, rules.roots)) return Error{refusal(app)};
   for (const auto& given : related) {

@@ -7,7 +7,7 @@
 
 #include "apps/places.hpp"
 #include "base/result.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 
 namespace zelvo {
 
@@ -42,7 +42,7 @@ Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rul
 // exist counts as gone; any other failure of that reach, and a measurement cut short, is a
 // failure line and nothing moves on it. A bundle that cannot be moved ends the call before any
 // support item is touched.
-Result<std::uint64_t> uninstall_application(const std::string& app, const std::vector<std::string>& related,
-                                            const AppPlaces& places, const MoveOne& move);
+Result<Freed> uninstall_application(const std::string& app, const std::vector<std::string>& related,
+                                    const AppPlaces& places, const MoveOne& move);
 
 }  // namespace zelvo

@@ -1,7 +1,7 @@
 #include "commands/disk_commands.hpp"
 
 #include "disk/scan.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 #include "disk/volume.hpp"
 
 namespace zelvo {

@@ -12,6 +12,7 @@
 #include "disk/junk_walk.hpp"
 #include "disk/tree.hpp"
 #include "platform/dev_caches.hpp"
+#include "platform/trash_mover.hpp"
 #include "platform/trash_places.hpp"
 
 namespace zelvo {
@@ -25,7 +26,8 @@ std::vector<std::optional<DirTotals>> measure(const std::vector<std::string>& pa
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
       if (paths[i].empty()) continue;
       DirTotals t = dir_totals(paths[i]);
-      if (t.size > 0 || t.failure != WalkFailure::kNone) out[i] = t;
+      // One that could not be read is kept whatever it holds: its size is only a lower bound.
+      if (t.size > 0 || t.unreadable > 0 || t.failure != WalkFailure::kNone) out[i] = t;
     }
   });
   return out;
@@ -126,7 +128,7 @@ Result<JunkReport> developer_junk(const std::optional<std::string>& home, const 
     const std::string_view kind = cache ? rows[i].kind : hits[i - rows.size()].second->kind;
     const std::string_view note = cache ? rows[i].note : hits[i - rows.size()].second->note;
     const bool refetch = cache ? rows[i].refetch : hits[i - rows.size()].second->refetch;
-    items.push_back({found[i], kind, sizes[i]->size, sizes[i]->file_count, note, refetch});
+    items.push_back({found[i], kind, sizes[i]->size, sizes[i]->file_count, note, refetch, sizes[i]->unreadable});
   }
 
   JunkReport report;
@@ -146,6 +148,7 @@ void to_json(Json& j, const JunkItem& item) {
   j["file_count"] = item.file_count;
   j["note"] = item.note;
   j["refetch"] = item.refetch;
+  if (item.unreadable > 0) j["unreadable"] = item.unreadable;
 }
 
 void to_json(Json& j, const JunkGroup& group) {

@@ -19,6 +19,7 @@ struct JunkItem {
   std::uint64_t file_count = 0;
   std::string_view note;
   bool refetch = false;
+  std::uint64_t unreadable = 0;  // folders inside that could not be read; written only when some
 };
 
 struct JunkGroup {

@@ -229,10 +229,16 @@ DirTotals totals_of_entry(int base, const char* rel, std::string_view path) {
   }
   Walk walk;
   const Folder root = Folder::opened(WalkFd::needed(base, rel, walk));
-  if (!root.own) return DirTotals{0, 0, {}, walk.failure()};
+  if (!root.own) {
+    const int err = errno;
+    DirTotals none{0, 0, {}, walk.failure()};
+    if (err != ENOENT && !walk.failed()) none.unreadable = 1;
+    return none;
+  }
   const Trail trail{nullptr, path};
   DirTotals totals = walk_isolated(walk, [&] { return totals_in(root, ShortPath::of(path), trail, 0, walk); });
   totals.failure = walk.failure();
+  totals.unreadable = walk.unreadable().count;
   return totals;
 }
 

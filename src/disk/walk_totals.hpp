@@ -36,11 +36,15 @@ struct [[nodiscard]] DirTotals {
   std::uint64_t file_count = 0;
   Cats cats;
   WalkFailure failure = WalkFailure::kNone;  // not kNone: the walk gave up, the totals are short
+  // Folders this user could not read whole (the root among them): the totals are then only what
+  // could be read, at least what is there.
+  std::uint64_t unreadable = 0;
 
   DirTotals& operator+=(const DirTotals& other) {
     size += other.size;
     file_count += other.file_count;
     cats += other.cats;
+    unreadable += other.unreadable;
     if (failure == WalkFailure::kNone) failure = other.failure;
     return *this;
   }

@@ -168,9 +168,38 @@ Result<Done> still_the_same(const HeldItem& item) {
   if (::fstatat(item.folder(), name_bytes.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? trash_failure("the item does not exist") : trash_failure("the item cannot be read: " + os_error_text(errno));
   }
-  if (!(EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry())) {
+  // The held entry as it is numbered now: where folders are numbered by their path, the number
+  // follows the entry's place, and a look-alike put in its place is numbered differently.
+  struct stat held;
+  if (::fstat(item.entry_fd(), &held) != 0) return trash_failure("the item cannot be read: " + os_error_text(errno));
+  if (!(EntryId{st.st_dev, st.st_ino, st.st_mode} == EntryId{held.st_dev, held.st_ino, held.st_mode}) ||
+      (st.st_mode & S_IFMT) != (item.entry()->mode & S_IFMT)) {
     return trash_failure("the item changed since it was checked");
   }
+  return Done{};
+}
+
+bool same_entry_now(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Result<Done> still_where_reached(const HeldItem& item) {
+  const std::string_view parent = std::string_view(item.path()).substr(0, item.path().size() - item.name().size());
+  UniqueFd at(::open("/", no_follow::kPass));
+  if (!at) return trash_failure("the root folder cannot be opened: " + os_error_text(errno));
+  std::string piece_bytes;
+  int err = 0;
+  for_each_component(parent, [&](std::string_view piece) {
+    if (!at) return;
+    piece_bytes.assign(piece);
+    UniqueFd next(::openat(at.get(), piece_bytes.c_str(), no_follow::kPass));
+    if (!next) err = errno;
+    at = std::move(next);
+  });
+  const bool moved = !at ? err == ENOENT || err == ENOTDIR || err == ELOOP : !same_entry_now(at.get(), item.folder());
+  if (moved) return trash_failure("the item moved since it was checked");
+  if (!at) return trash_failure("the folder that holds the item cannot be reached: " + os_error_text(err));
   return Done{};
 }
 
@@ -180,25 +209,10 @@ Result<Done> holds_no_mount(const HeldItem& item) {
   if (own != item.mount()) return trash_failure("the item is in use as a mount point");
   // Only a folder can hold another mount below it.
   if (!S_ISDIR(item.entry()->mode)) return Done{};
-#if defined(__linux__)
-  UniqueFd table_fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-  if (!table_fd) return trash_failure("the mount table cannot be read: " + os_error_text(errno));
-  std::string text;
-  char buf[16384];
-  for (;;) {
-    const ssize_t n = ::read(table_fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return trash_failure("the mount table cannot be read: " + os_error_text(errno));
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    // Far beyond any real table; what is cut off is read no further.
-    if (text.size() > (std::size_t{64} << 20)) break;
-  }
   const bool by_path_only = (own >> 63) != 0;
-  if (auto point = mount_inside(parse_mountinfo(text), item.path(), own, by_path_only)) {
-    return trash_failure("it holds the mounted file system at " + *point + "; unmount it first");
-  }
-#endif
+  auto point = current_mount_inside(item.path(), own, by_path_only);
+  if (!point) return trash_failure(point.error());
+  if (*point) return trash_failure("it holds the mounted file system at " + **point + "; unmount it first");
   return Done{};
 }
 

@@ -80,7 +80,8 @@ class HeldItem {
 // following a link (a folder swapped for a link meanwhile fails the reach). Fails for the root,
 // for a parent that cannot be reached, for anything inside a Trash, and for a folder that is or
 // holds a mount point. An absent entry is not a failure here: callers decide (see
-// HeldItem::exists).
+// HeldItem::exists). Blocks (one open per folder of the path, and the mount table when it
+// changed); runs on the blocking pool.
 Result<HeldItem> reach_item(std::string_view path);
 
 // Whether reaching `path` failed only because it, or a folder on its way, does not exist: the one
@@ -89,20 +90,33 @@ struct Reach {
   Result<HeldItem> item;
   bool absent = false;  // the entry or a folder above it does not exist
 };
+// reach_item, telling "does not exist" apart. Blocks as reach_item does; runs on the blocking pool.
 Reach reach_or_absent(std::string_view path);
 
 // The item a move acts on, as text only: the path made absolute, its parent folder resolved to its
 // canonical form and the final component appended unresolved; a path ending in ".." names its
 // resolved self. Fails for an empty path, for anything that comes to the root folder, and when the
-// parent cannot be resolved. Shared by both backends.
+// parent cannot be resolved. Shared by both backends. Blocks (the parent is resolved on disk);
+// runs on the blocking pool.
 Result<std::string> trash_target(std::string_view path);
 
-// For the halves: the entry in the held folder is still the one that was reached.
+// For the halves: the entry in the held folder is still the one that was reached (compared with
+// what the held entry is now, so a file system that numbers folders by their path compares
+// alike). Blocks for one stat of each; any thread but the main one.
 Result<Done> still_the_same(const HeldItem& item);
+// For the halves: the item is still where it was reached. Its parent path, opened again from the
+// root without following a link, leads to the held folder, so that path (checked to lie outside
+// every Trash at the reach) is still the item's. Otherwise "the item moved since it was checked".
+// Blocks for one open per folder of the path; runs on the blocking pool.
+Result<Done> still_where_reached(const HeldItem& item);
 // For the halves: the reached folder holds no mount point of another file system (from the mount
-// table, never by walking into it), and is none itself.
+// table, never by walking into it), and is none itself; a table that cannot be read whole refuses.
+// Blocks (a read of the mount table when the kernel says it changed); runs on the blocking pool.
 Result<Done> holds_no_mount(const HeldItem& item);
-// Which mount an open file lies on.
+// Which mount an open file lies on. Blocks for one stat; any thread.
 std::uint64_t mount_id(int fd);
+// Whether two open descriptors stand for the same entry as the file system numbers it now.
+// Blocks for two stats; any thread.
+bool same_entry_now(int a, int b);
 
 }  // namespace zelvo

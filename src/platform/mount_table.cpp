@@ -1,5 +1,6 @@
 #include "platform/mount_table.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "base/lines.hpp"
@@ -58,48 +59,76 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> mount_inside(const std::vector<MountEntry>& table, std::string_view folder,
-                                        std::uint64_t folder_mount, bool by_path_only) {
-  if (by_path_only) {
-    for (const auto& m : table) {
-      if (strictly_inside(m.point, folder)) return m.point;
-    }
-    return std::nullopt;
+MountIndex::MountIndex(std::vector<MountEntry> table) : table_(std::move(table)) {
+  by_id_.reserve(table_.size());
+  for (std::size_t i = 0; i < table_.size(); ++i) by_id_.emplace(table_[i].id, i);
+  by_point_.resize(table_.size());
+  for (std::size_t i = 0; i < table_.size(); ++i) by_point_[i] = i;
+  std::sort(by_point_.begin(), by_point_.end(),
+            [&](std::size_t a, std::size_t b) { return table_[a].point < table_[b].point; });
+}
+
+std::optional<std::string> MountIndex::inside(std::string_view folder, std::uint64_t folder_mount,
+                                              bool by_path_only) const {
+  // The kernel writes mount points without "." pieces or doubled separators, so every one inside
+  // the folder begins with the folder and a separator: they lie together in byte order.
+  std::string prefix(folder);
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (prefix != "/") prefix.push_back('/');
+  const auto below = [&](std::size_t i, const std::string& key) { return table_[i].point < key; };
+  auto from = std::lower_bound(by_point_.begin(), by_point_.end(), prefix, below);
+  std::string past = prefix;
+  past.back() = static_cast<char>('/' + 1);
+  auto to = std::lower_bound(from, by_point_.end(), past, below);
+  std::vector<std::size_t> candidates;
+  for (auto it = from; it != to; ++it) {
+    if (strictly_inside(table_[*it].point, folder)) candidates.push_back(*it);
   }
-  std::unordered_map<std::uint64_t, std::size_t> by_id;
-  by_id.reserve(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) by_id.emplace(table[i].id, i);
+  std::sort(candidates.begin(), candidates.end());
+  if (by_path_only) {
+    if (candidates.empty()) return std::nullopt;
+    return table_[candidates.front()].point;
+  }
   // Whether a mount lies below the folder: its chain of parents reaches the folder's own mount
-  // through a mount whose point lies inside the folder. Each mount is settled once, so the whole
-  // question is linear in the table, and a loop in a damaged table settles as "no".
+  // through a mount whose point lies inside the folder. Each mount is settled once, so a question
+  // is linear in the mounts it visits, and a loop in a damaged table settles as "no".
   enum : unsigned char { kOpen, kVisiting, kBelow, kNot };
-  std::vector<unsigned char> state(table.size(), kOpen);
+  std::unordered_map<std::size_t, unsigned char> state;
   std::vector<std::size_t> chain;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (!strictly_inside(table[i].point, folder)) continue;
+  const auto state_of = [&](std::size_t i) {
+    const auto it = state.find(i);
+    return it == state.end() ? static_cast<unsigned char>(kOpen) : it->second;
+  };
+  for (const std::size_t i : candidates) {
     chain.clear();
     std::size_t at = i;
     unsigned char settled = kNot;
     for (;;) {
-      if (state[at] == kBelow || state[at] == kNot) {
-        settled = state[at];
+      const unsigned char st = state_of(at);
+      if (st == kBelow || st == kNot) {
+        settled = st;
         break;
       }
-      if (state[at] == kVisiting) break;
+      if (st == kVisiting) break;
       state[at] = kVisiting;
       chain.push_back(at);
-      if (table[at].parent == folder_mount) {
-        settled = strictly_inside(table[at].point, folder) ? kBelow : kNot;
+      if (table_[at].parent == folder_mount) {
+        settled = strictly_inside(table_[at].point, folder) ? kBelow : kNot;
         break;
       }
-      const auto up = by_id.find(table[at].parent);
-      if (up == by_id.end()) break;
+      const auto up = by_id_.find(table_[at].parent);
+      if (up == by_id_.end()) break;
       at = up->second;
     }
     for (const std::size_t k : chain) state[k] = settled;
-    if (settled == kBelow) return table[i].point;
+    if (settled == kBelow) return table_[i].point;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> mount_inside(const std::vector<MountEntry>& table, std::string_view folder,
+                                        std::uint64_t folder_mount, bool by_path_only) {
+  return MountIndex(table).inside(folder, folder_mount, by_path_only);
 }
 
 }  // namespace zelvo

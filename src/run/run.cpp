@@ -27,17 +27,23 @@ namespace zelvo {
 #ifdef ZELVO_AUTOMATION
 namespace {
 
-// A test names one path and a folder holding two pipes: the first time a move of that path is
-// about to rename it, the application says so through "reached" and waits for a byte on "go", so
-// the test makes its change at exactly that moment instead of racing for it.
-void pause_before_rename_for_tests() {
-  const char* path = std::getenv("ZELVO_TEST_PAUSE_BEFORE_RENAME");
+// A test names a path and a folder holding two pipes: the first time a move of that path is about
+// to rename it (ZELVO_TEST_PAUSE_BEFORE_RENAME), or has just renamed it and not yet compared what
+// arrived (ZELVO_TEST_PAUSE_AFTER_RENAME), the application says so through "reached" and waits for
+// a byte on "go", so the test makes its change at exactly that moment instead of racing for it.
+void pause_at_renames_for_tests() {
+  const char* before = std::getenv("ZELVO_TEST_PAUSE_BEFORE_RENAME");
+  const char* after = std::getenv("ZELVO_TEST_PAUSE_AFTER_RENAME");
   const char* pipes = std::getenv("ZELVO_TEST_PAUSE_PIPES");
-  if (!path || !*path || !pipes || !*pipes) return;
-  static const std::string at = path, folder = pipes;
-  static std::atomic<bool> done{false};
+  if ((!before || !*before) && (!after || !*after)) return;
+  if (!pipes || !*pipes) return;
+  static const std::string at_before = before ? before : "", at_after = after ? after : "", folder = pipes;
+  static std::atomic<bool> before_done{false}, after_done{false};
   race_seam::hook = [](race_seam::At where, std::string_view what) {
-    if (where != race_seam::At::kBeforeRename || what != at || done.exchange(true)) return;
+    std::atomic<bool>* done = nullptr;
+    if (where == race_seam::At::kBeforeRename && !at_before.empty() && what == at_before) done = &before_done;
+    if (where == race_seam::At::kAfterRename && !at_after.empty() && what == at_after) done = &after_done;
+    if (!done || done->exchange(true)) return;
     if (const int fd = ::open((folder + "/reached").c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
       (void)!::write(fd, "r", 1);
       ::close(fd);
@@ -67,7 +73,7 @@ void run() {
   // Owned for the whole run; the process ends with them.
   auto* state = new SharedState();
 #ifdef ZELVO_AUTOMATION
-  pause_before_rename_for_tests();
+  pause_at_renames_for_tests();
   // A test names a folder that stands for the file system's root where the application folders
   // and the system Library lie; the home folder stays the one home_dir finds.
   if (const char* root = std::getenv("ZELVO_TEST_APP_FOLDERS"); root && *root) {

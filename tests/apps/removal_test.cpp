@@ -13,7 +13,7 @@
 #include "apps/removal.hpp"
 #include "base/text.hpp"
 #include "disk/tree.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "plist_fixture.hpp"
 #include "support/seam_hook.hpp"
 #include "support/test_trash.hpp"
@@ -316,10 +316,12 @@ TEST(Uninstall, AFolderSwappedWhileTheBundleIsMeasuredIsNotFollowed) {
     fs::create_directory_symlink(f.t / "home/Documents/Vendor", f.t / "Applications/Vendor");
     return move_to_trash(item);
   });
-  ASSERT_TRUE(got) << got.error();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Freed 0 bytes, but these could not be removed:\n" + app +
+                             ": Could not move to the Trash: the item moved since it was checked");
   EXPECT_TRUE(exists(decoy));
-  EXPECT_FALSE(exists(f.t / "Applications/Vendor.old/Tool.app"));
-  EXPECT_TRUE(exists(testing::in_test_trash("Tool.app")));
+  EXPECT_TRUE(exists(f.t / "Applications/Vendor.old/Tool.app"));
+  EXPECT_FALSE(exists(testing::in_test_trash("Tool.app")));
 }
 
 // The detail shows a name and an identifier cut to a readable length, but finds and the
@@ -398,6 +400,30 @@ TEST(Uninstall, ChangesBetweenTheChecksAndTheMovesAreSaid) {
                 ": Could not move to the Trash: the folder that holds the item changed while it was reached";
        },
        [](const Fixture& f) { return std::vector<std::string>{f.t / "home/Library/Caches.old/com.vendor.tool"}; }},
+      {"another folder put in the checked folder's place under the same path",
+       [](const Fixture& f) {
+         fs::rename(f.cache, f.t / "home/Library/Caches/com.vendor.tool.old");
+         f.t.write("home/Library/Caches/com.vendor.tool/notes.txt", "another folder's");
+       },
+       [](const Fixture& f, std::uint64_t freed) {
+         return "Freed " + std::to_string(freed) + " bytes, but these could not be removed:\n" + f.cache +
+                ": Could not move to the Trash: the item changed since it was checked";
+       },
+       [](const Fixture& f) {
+         return std::vector<std::string>{f.t / "home/Library/Caches/com.vendor.tool/notes.txt",
+                                         f.t / "home/Library/Caches/com.vendor.tool.old/blob"};
+       }},
+      {"a folder on the way became a link that loops: said, not skipped",
+       [](const Fixture& f) {
+         fs::rename(f.t / "home/Library/Caches", f.t / "home/Library/Caches.old");
+         fs::create_directory_symlink(f.t / "home/Library/Caches", f.t / "home/Library/Caches");
+       },
+       [](const Fixture& f, std::uint64_t freed) {
+         return "Freed " + std::to_string(freed) + " bytes, but these could not be removed:\n" + f.cache +
+                ": Could not move to the Trash: the folder that holds the item cannot be resolved: Too many levels "
+                "of symbolic links (os error 40)";
+       },
+       [](const Fixture& f) { return std::vector<std::string>{f.t / "home/Library/Caches.old/com.vendor.tool/blob"}; }},
       {"the bundle vanished: its support files stay",
        [](const Fixture& f) { fs::rename(f.app, f.t / "Applications/Tool.app.gone"); },
        [](const Fixture& f, std::uint64_t) {

@@ -18,7 +18,7 @@
 
 #include "apps/removal.hpp"
 #include "disk/junk.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 #include "disk/tree.hpp"
 #include "disk/walk_budget.hpp"
 #include "support/seam_hook.hpp"

@@ -11,7 +11,7 @@
 #include "commands/dispatch.hpp"
 #include "disk/junk.hpp"
 #include "disk/junk_walk.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 #include "platform/dev_caches.hpp"
 #include "support/answers.hpp"
 #include "support/junk_fixture.hpp"

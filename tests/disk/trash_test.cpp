@@ -4,13 +4,18 @@
 
 #if !defined(__APPLE__)
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "commands/dispatch.hpp"
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 #include "disk/tree.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "support/answers.hpp"
 #include "support/private_mounts.hpp"
 #include "support/temp_dir.hpp"
@@ -186,6 +191,52 @@ TEST(DeleteToTrash, AFolderHoldingAnotherFileSystemIsRefusedBeforeItIsMeasured) 
   });
   if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
   EXPECT_EQ(*got, "");
+}
+
+// Run without the right to read everything (as nobody, when the tests run as root), each item is
+// measured for what could be read, and the answer says how many folders inside could not be.
+TEST(DeleteToTrash, WhatCouldNotBeReadIsSaidNotCountedAsNothing) {
+  testing::TempDir t;
+  t.write("holds-locked/seen.bin", sized(1 << 20));
+  t.write("holds-locked/locked/hidden.bin", sized(8 << 20));
+  t.write("list-only/hidden.bin", sized(5 << 20));
+  t.write("plain/seen.bin", sized(1 << 20));
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    for (const auto& e : fs::recursive_directory_iterator(t.path())) (void)::lchown(e.path().c_str(), 65534, 65534);
+    (void)::chown(t.path().c_str(), 65534, 65534);
+  }
+  const std::uint64_t seen = dir_totals(t / "plain").size;
+  ::chmod((t / "holds-locked/locked").c_str(), 0);
+  ::chmod((t / "list-only").c_str(), 0300);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    if (!root_user || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+      for (const char* item : {"holds-locked", "list-only", "plain"}) {
+        auto got = delete_to_trash({t / item}, [](const HeldItem&) -> Result<Done> { return Done{}; });
+        out += got ? Json(*got).dump() : got.error();
+        out += "\n";
+      }
+    }
+    (void)!::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  ::chmod((t / "holds-locked/locked").c_str(), 0755);
+  ::chmod((t / "list-only").c_str(), 0755);
+  const std::string expected = Json{{"bytes", seen}, {"unreadable", 1}}.dump() + "\n" +
+                               Json{{"bytes", 0}, {"unreadable", 1}}.dump() + "\n" + std::to_string(seen) + "\n";
+  EXPECT_EQ(got, expected);
 }
 
 class DeleteCommand : public testing::CommandTableTest {

@@ -178,6 +178,10 @@ class PauseBeforeRename {
   std::map<std::string, std::optional<std::string>> env(const std::string& item) const {
     return {{"ZELVO_TEST_PAUSE_BEFORE_RENAME", item}, {"ZELVO_TEST_PAUSE_PIPES", folder_}};
   }
+  // The same pause right after the rename, before what arrived is compared.
+  std::map<std::string, std::optional<std::string>> env_after(const std::string& item) const {
+    return {{"ZELVO_TEST_PAUSE_AFTER_RENAME", item}, {"ZELVO_TEST_PAUSE_PIPES", folder_}};
+  }
   // Runs `change` once the application is waiting, then lets it go on; in the background, so the
   // test can make the call that gets there.
   void on_reach(std::function<void()> change) {
@@ -261,23 +265,48 @@ TEST(RemovalE2E, UninstallThroughThePage) {
   EXPECT_TRUE(exists(bad));
 
   // The bundle's folder swapped for a link to a look-alike after the bundle was checked and
-  // measured, right before it moves: the bundle that was checked goes, the look-alike stays.
+  // measured, right before it moves: the look-alike stays, and the bundle, no longer where it was
+  // checked (its record would name the look-alike's place), stays where it now is.
   pause.on_reach([&] {
     fs::rename(home / "Applications/Vendor", home / "Applications/Vendor.old");
     fs::create_directory_symlink(home / "Documents/Vendor", home / "Applications/Vendor");
   });
-  Json answer = value(wd, "uninstall_application",
-                      {{"appPath", tool}, {"relatedPaths", {home / "Library/Caches/com.vendor.tool"}}});
+  const Json refused = rejection(wd, "uninstall_application",
+                                        {{"appPath", tool}, {"relatedPaths", {home / "Library/Caches/com.vendor.tool"}}});
   ASSERT_TRUE(pause.reached()) << "the move never came to the bundle's rename";
-  const std::uint64_t freed = answer.is_number() ? answer.get<std::uint64_t>() : 0;
-  EXPECT_GT(freed, 3000u * 512);
+  EXPECT_EQ(refused, "Freed 0 bytes, but these could not be removed:\n" + tool +
+                         ": Could not move to the Trash: the item moved since it was checked");
   EXPECT_EQ(read_all(decoy), "years of work");
-  EXPECT_FALSE(exists(home / "Applications/Vendor.old/Tool.app"));
+  EXPECT_TRUE(exists(home / "Applications/Vendor.old/Tool.app/Contents/Info.plist"));
   const std::string trash = home / ".local/share/Trash";
-  EXPECT_TRUE(exists(trash + "/files/Tool.app/Contents/Info.plist"));
-  EXPECT_FALSE(exists(trash + "/files/Tool.app/thesis.txt"));
-  EXPECT_FALSE(exists(cache));
+  EXPECT_FALSE(exists(trash + "/files/Tool.app"));
+  EXPECT_FALSE(exists(trash + "/info/Tool.app.trashinfo"));
+  EXPECT_TRUE(exists(cache));
   EXPECT_TRUE(exists(odd));
+}
+
+// A folder above the item renamed while the item is being moved (after the rename into the Trash,
+// before what arrived is compared): the record would name a place the item never was, so the item
+// goes back into the folder it came from, under its new name, and the move says why.
+TEST(RemovalE2E, AnItemWhoseFolderWasRenamedDuringTheMoveGoesBack) {
+  fs::create_directories(kOut);
+  testing::TempDir home;
+  const std::string build = home.write("Projects/old-build/out.o", std::string(8192, 'o'));
+  const std::string item = fs::canonical(home / "Projects").string() + "/old-build";
+  PauseBeforeRename pause(home);
+  AppSession session(home.path(), home.write("dialog-answers"), kOut + "/removal-renamed-parent",
+                     pause.env_after(item));
+  WebDriver& wd = *session.wd;
+  ASSERT_EQ(wait_in_page(wd, "return !!document.querySelector('aside.sidebar')"), true);
+  pause.on_reach([&] { fs::rename(home / "Projects", home / "Archive"); });
+  const Json refused = rejection(wd, "delete_to_trash", {{"paths", {item}}});
+  ASSERT_TRUE(pause.reached()) << "the move never came past the rename";
+  EXPECT_EQ(refused, "Failed to trash " + item + ": Could not move to the Trash: the item moved since it was checked");
+  EXPECT_EQ(read_all(home / "Archive/old-build/out.o").size(), 8192u);
+  EXPECT_FALSE(exists(home / "Projects"));
+  const std::string trash = home / ".local/share/Trash";
+  EXPECT_FALSE(exists(trash + "/files/old-build"));
+  EXPECT_FALSE(exists(trash + "/info/old-build.trashinfo"));
 }
 
 // Rounds of moves made by the page itself, each followed by a scan of the Trash's files folder, so

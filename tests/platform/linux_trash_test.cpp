@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/trash.hpp"
+#include "platform/mount_table.hpp"
+#include "platform/trash_mover.hpp"
 #include "platform/trash_info.hpp"
 #include "support/private_mounts.hpp"
 #include "support/seam_hook.hpp"
@@ -276,11 +279,15 @@ TEST(LinuxTrash, AFolderSwappedForALinkAfterTheReachIsNotFollowed) {
   fs::rename(t / "Apps", t / "Apps.moved");
   fs::create_directory_symlink(t / "Documents/Apps", t / "Apps");
 
+  // The held folder is not where the item was reached any more: a record naming Apps/Tool.app
+  // would put it back into the documents, so nothing moves.
   auto moved = move_to_trash(*held);
-  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), "Could not move to the Trash: the item moved since it was checked");
   EXPECT_EQ(read_all(decoy), "years of work");
-  EXPECT_FALSE(fs::exists(t / "Apps.moved/Tool.app"));
-  EXPECT_EQ(read_all(testing::in_test_trash("Tool.app/Contents/binary")), "tool");
+  EXPECT_EQ(read_all(t / "Apps.moved/Tool.app/Contents/binary"), "tool");
+  EXPECT_FALSE(fs::exists(testing::in_test_trash("Tool.app")));
+  EXPECT_FALSE(fs::exists(testing::test_trash_folder() + "/info/Tool.app.trashinfo"));
 }
 
 TEST(LinuxTrash, AnEntryReplacedAfterTheReachIsNotMoved) {
@@ -487,6 +494,240 @@ TEST(LinuxTrash, TrashFoldersThatCannotBeUsedAreNamed) {
       f.expect(!fs::exists(volume + "/elsewhere/clip.mov") && !fs::exists(own + "/files/clip.mov"),
                std::string(c.what) + ": moved into a folder it must not use");
       ::umount(volume.c_str());
+    }
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+bool has_record(const std::string& name) {
+  return fs::exists(testing::test_trash_folder() + "/info/" + name + ".trashinfo");
+}
+
+// A second mover (another window, or another command of this one) moved a folder above the held
+// item, or the folder was renamed, after the item was reached: the item is no longer where its
+// record would say it was.
+TEST(LinuxTrash, AnItemNoLongerWhereItWasReachedIsRefused) {
+  using At = testing::SeamHook::At;
+  const auto second_mover = [](const testing::TempDir& t) { ASSERT_TRUE(move_to_trash(t / "nest/a")); };
+  const auto renamed = [](const testing::TempDir& t) { fs::rename(t / "nest", t / "Archive"); };
+  const struct {
+    const char* what;
+    At at;  // the record is in place, or the last checks are done and the rename comes next
+    std::function<void(const testing::TempDir&)> meanwhile;
+    std::string stays;  // where the item is afterwards; "" for inside the folder the second mover moved
+  } cases[] = {
+      {"a second mover took the folder above it to the Trash", At::kRecordWritten, second_mover, ""},
+      {"the folder above it was renamed", At::kRecordWritten, renamed, "Archive/a/b/data.bin"},
+      {"the folder above it was renamed and another made in its place", At::kRecordWritten,
+       [](const testing::TempDir& t) {
+         fs::rename(t / "nest", t / "Archive");
+         fs::create_directories(t / "nest/a");
+       },
+       "Archive/a/b/data.bin"},
+      // After the last checks: the item moves, is found to have come from elsewhere, and goes back.
+      {"a second mover, right before the rename", At::kBeforeRename, second_mover, ""},
+      {"renamed right before the rename", At::kBeforeRename, renamed, "Archive/a/b/data.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir t;
+    t.write("nest/a/b/data.bin", std::string(4096, 'b'));
+    auto held = reach_item(t / "nest/a/b");
+    ASSERT_TRUE(held) << held.error();
+    bool once = false;
+    testing::SeamHook hook([&](At at, std::string_view what) {
+      if (at == c.at && what == held->path() && !once) {
+        once = true;
+        c.meanwhile(t);
+      } else if (at == At::kAfterRename && c.at == At::kRecordWritten) {
+        // Renamed although the checks before the rename should have refused it: its way back is
+        // taken, so it would stay in the Trash under a record naming a place it never was.
+        std::ofstream(real("/proc/self/fd/" + std::to_string(held->folder())) + "/b") << "taken";
+      }
+    });
+    auto moved = move_to_trash(*held);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), "Could not move to the Trash: the item moved since it was checked");
+    EXPECT_FALSE(has_record("b")) << "a record of an item that never moved";
+    EXPECT_FALSE(fs::exists(testing::in_test_trash("b")));
+    if (!c.stays.empty()) EXPECT_TRUE(fs::exists(t / c.stays));
+    if (c.stays.empty()) EXPECT_TRUE(fs::exists(testing::in_test_trash("a/b/data.bin")));
+    fs::remove_all(testing::in_test_trash("a"));
+    fs::remove(testing::test_trash_folder() + "/info/a.trashinfo");
+  }
+}
+
+// What changes between the record and the rename: the last checks there catch it, and the record
+// goes again.
+TEST(LinuxTrash, ChangesAfterTheRecordIsWrittenAreCaughtBeforeTheRename) {
+  using At = testing::SeamHook::At;
+  testing::TempDir t;
+  const std::string base = real(t.path());
+  t.write("docs/notes.txt", "notes");
+  t.mkdir("docs/usb");
+  t.write("swapped.txt", "mine");
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    // A folder that comes to hold a mount after it was reached (and the table was read for it).
+    {
+      auto held = reach_item(base + "/docs");
+      if (!held) return "no reach: " + held.error();
+      testing::SeamHook hook([&](At at, std::string_view) {
+        if (at == At::kRecordWritten) testing::mount_tmpfs(base + "/docs/usb", "1m");
+      });
+      auto moved = move_to_trash(*held);
+      f.expect(!moved, "a folder holding a mount moved");
+      if (!moved) {
+        f.expect(moved.error() == "Could not move to the Trash: it holds the mounted file system at " + base +
+                                      "/docs/usb; unmount it first",
+                 "unexpected text: " + moved.error());
+      }
+      f.expect(fs::exists(base + "/docs/notes.txt"), "the folder is not in its place");
+      f.expect(!has_record("docs"), "the record of the refused folder stayed");
+    }
+    // An entry swapped in for the item: never renamed, so nothing of it reaches the Trash even
+    // where it could not be put back.
+    {
+      auto held = reach_item(base + "/swapped.txt");
+      if (!held) return "no reach: " + held.error();
+      testing::SeamHook hook([&](At at, std::string_view) {
+        if (at == At::kRecordWritten) {
+          fs::rename(base + "/swapped.txt", base + "/mine.aside");
+          std::ofstream(base + "/swapped.txt") << "another";
+        } else if (at == At::kAfterRename) {
+          std::ofstream(base + "/swapped.txt") << "third";
+        }
+      });
+      auto moved = move_to_trash(*held);
+      f.expect(!moved, "a swapped entry moved");
+      if (!moved) {
+        f.expect(moved.error() == "Could not move to the Trash: the item changed since it was checked",
+                 "unexpected text: " + moved.error());
+      }
+      f.expect(read_all(base + "/swapped.txt") == "another", "the entry in the item's place was moved");
+      f.expect(!fs::exists(testing::in_test_trash("swapped.txt")), "the swapped entry reached the Trash");
+      f.expect(!has_record("swapped.txt"), "the record of the refused item stayed");
+    }
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+TEST(LinuxTrash, AMountTableNotReadWholeRefusesAFolder) {
+  testing::TempDir t;
+  t.write("folder/file.txt", "x");
+  const std::string file = t.write("file.txt", "x");
+  limit_mount_table_for_tests(1024);
+  auto folder = move_to_trash(t / "folder");
+  auto plain = move_to_trash(file);
+  limit_mount_table_for_tests(kMountTableLimit);
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(),
+            "Could not move to the Trash: the mount table could not be read whole (it is larger than 1024 bytes)");
+  EXPECT_TRUE(fs::exists(t / "folder/file.txt"));
+  // What is not a folder holds no mount: the table is not needed for it.
+  EXPECT_TRUE(plain) << plain.error();
+}
+
+// Without a Trash folder yet, on a file system that cannot take one: the reason the folders could
+// not be made, not that the Trash cannot be opened.
+TEST(LinuxTrash, ATrashThatCannotBeMadeSaysWhy) {
+  const std::string trash = testing::test_trash_folder();
+  const std::string data = fs::path(trash).parent_path();
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    const struct {
+      const char* what;
+      unsigned long flags;
+      std::string reason;
+    } cases[] = {
+        {"full", 0, "No space left on device (os error 28)"},
+        {"read-only", MS_RDONLY, "Read-only file system (os error 30)"},
+    };
+    for (const auto& c : cases) {
+      // Folders take no space on a tmpfs, only an inode each: it is out of both.
+      if (!testing::mount_tmpfs(data, "512k,nr_inodes=64")) return std::string("cannot mount over the data folder");
+      const std::string item = data + "/precious.bin";
+      { std::ofstream(item, std::ios::binary) << std::string(8192, 'p'); }
+      if (c.flags == 0) {
+        testing::fill_file_system(data);
+        for (int i = 0; std::ofstream(data + "/empty-" + std::to_string(i)); ++i) {
+        }
+      }
+      if (c.flags != 0 && ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | c.flags, nullptr) != 0) {
+        return std::string("cannot remount");
+      }
+      auto moved = move_to_trash(item);
+      f.expect(!moved, std::string(c.what) + ": moved");
+      if (!moved) {
+        f.expect(moved.error() == "Could not move to the Trash: the Trash folder " + trash + " cannot be made: " + c.reason,
+                 std::string(c.what) + ": unexpected text: " + moved.error());
+      }
+      f.expect(fs::exists(item), std::string(c.what) + ": the item is not where it was");
+      ::umount2(data.c_str(), MNT_DETACH);
+    }
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+// Killed while its record is being written, a move leaves no record that is not whole.
+TEST(LinuxTrash, ARecordIsWholeOrAbsentWhenTheMoveIsKilled) {
+  using At = testing::SeamHook::At;
+  testing::TempDir t;
+  const std::string item = t.write("killed.txt", "x");
+  ASSERT_TRUE(move_to_trash(t.write("first.txt", "x")));  // the Trash's folders exist
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    testing::SeamHook hook([](At at, std::string_view) {
+      if (at == At::kWritingRecord) ::kill(::getpid(), SIGKILL);
+    });
+    (void)move_to_trash(item);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the move never came to its record";
+  for (const auto& e : fs::directory_iterator(testing::test_trash_folder() + "/info")) {
+    const std::string name = e.path().filename();
+    if (!name.ends_with(".trashinfo")) continue;
+    EXPECT_TRUE(read_all(e.path()).starts_with("[Trash Info]\nPath=")) << name << " is not whole";
+  }
+  EXPECT_FALSE(has_record("killed.txt"));
+  EXPECT_TRUE(fs::exists(item));
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// Without /proc an unnamed record cannot be linked into place: it is written under a temporary
+// name instead, and no such name is left behind.
+TEST(LinuxTrash, WithoutProcTheRecordIsStillWholeAndNothingIsLeft) {
+  testing::TempDir t;
+  const std::string item = t.write("no-proc.txt", "x");
+  ASSERT_TRUE(move_to_trash(t.write("first.txt", "x")));  // the Trash's folders exist
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (::umount2("/proc", MNT_DETACH) != 0) return std::string("cannot unmount /proc");
+    auto moved = move_to_trash(item);
+    f.expect(moved.ok(), "not moved: " + (moved ? std::string() : moved.error()));
+    f.expect(testing::trashed_from("no-proc.txt") == real(t.path()) + "/no-proc.txt", "no whole record");
+    for (const auto& name : names_in(testing::test_trash_folder() + "/info")) {
+      f.expect(name.ends_with(".trashinfo"), "left in info/: " + name);
     }
     return f.text;
   });

@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "base/text.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "platform/trash_info.hpp"
 
 namespace zelvo {

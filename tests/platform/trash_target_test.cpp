@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {

@@ -1,7 +1,7 @@
 // The macOS Trash: the Finder moves the item, so it can be put back from the Trash.
 #include "base/paths.hpp"
 #include "platform/macos/trash_command.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace zelvo {
 

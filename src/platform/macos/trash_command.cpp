@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "base/text.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace zelvo::macos {
 namespace {

@@ -39,6 +39,7 @@ export function RelatedSection({ detail, home, ticked, onToggle, onSelectAll, on
               path={item.path}
               kind={item.kind}
               size={item.size}
+              unreadable={item.unreadable}
               home={home}
               ticked={ticked.has(item.path)}
               disabled={!item.removable || app.system}

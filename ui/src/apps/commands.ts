@@ -1,5 +1,6 @@
 // The applications view's own commands; reveal_in_finder is shared (shared/commands).
 import { invokeCommand } from '../shared/bridge';
+import type { Freed } from '../shared/commands';
 import type { AppDetail, AppIcons, AppInfo } from '../shared/types';
 
 /** Every installed application, largest first. */
@@ -11,6 +12,6 @@ export const applicationIcons = (paths: string[]) => invokeCommand<AppIcons>('ap
 /** One application with every support item found for it. */
 export const applicationDetail = (path: string) => invokeCommand<AppDetail>('application_detail', { path });
 
-/** Moves the bundle and the given support items to the Trash; answers the bytes freed. */
+/** Moves the bundle and the given support items to the Trash; answers what it freed. */
 export const uninstallApplication = (appPath: string, relatedPaths: string[]) =>
-  invokeCommand<number>('uninstall_application', { appPath, relatedPaths });
+  invokeCommand<Freed>('uninstall_application', { appPath, relatedPaths });

@@ -1,6 +1,7 @@
 // What the view works out from the list, the detail and the ticks: the visible rows, the figures,
 // the targets of an uninstall and the texts that speak of them.
-import { formatBytes, formatCount, formatDate } from '../shared/format';
+import { freedBytes, freedUnreadable, type Freed } from '../shared/commands';
+import { formatBytes, formatCount, formatDate, freesText, unreadableInside } from '../shared/format';
 import type { AppDetail, AppIcons, AppInfo, RelatedItem } from '../shared/types';
 import { platformText, wording } from '../shared/wording';
 
@@ -90,16 +91,23 @@ export function detailFigures(detail: AppDetail, ticked: ReadonlySet<string>): F
 export function confirmText(detail: AppDetail, ticked: ReadonlySet<string>): string {
   const { name } = detail.app;
   const n = uninstallTargets(detail, ticked).length;
-  const estimate = detail.app.size + sizeOf(tickedItems(detail, ticked));
+  const picked = tickedItems(detail, ticked);
+  const estimate = detail.app.size + sizeOf(picked);
+  const unreadable = picked.reduce((sum, item) => sum + (item.unreadable ?? 0), 0);
   const trash = wording.trash;
   return (
     `Move “${name}” and ${n} support ${n === 1 ? 'item' : 'items'} to the ${trash}?\n\n` +
-    `This frees about ${formatBytes(estimate)}. Everything goes to the ${trash}, so it can be put back until you empty it.`
+    `${freesText(estimate, unreadable)} Everything goes to the ${trash}, so it can be put back until you empty it.`
   );
 }
 
-export const removedText = (name: string, freed: number) =>
-  `Removed ${name} and freed ${formatBytes(freed)} to the ${wording.trash}.`;
+export const removedText = (name: string, freed: Freed) => {
+  const unreadable = freedUnreadable(freed);
+  const bytes = formatBytes(freedBytes(freed));
+  return unreadable
+    ? `Removed ${name} and freed at least ${bytes} to the ${wording.trash}; ${unreadableInside(unreadable)}.`
+    : `Removed ${name} and freed ${bytes} to the ${wording.trash}.`;
+};
 
 const PARTLY = /^Freed \d+ bytes, but these could not be removed:\n/;
 

@@ -33,7 +33,7 @@ export function useUninstall({ setMessage, onRemoved, onPartlyRemoved, onDiskCha
       setRemoving(true);
       try {
         const freed = await uninstallApplication(app.path, related);
-        setMessage({ kind: 'info', text: removedText(app.name, Number(freed)) });
+        setMessage({ kind: 'info', text: removedText(app.name, freed) });
         onRemoved(app.path);
         onDiskChanged();
       } catch (e) {

@@ -49,6 +49,7 @@ export function JunkDetail({ group, home, ticked, onToggle, onTickAll, onReveal 
             path={item.path}
             kind={lastTwoComponents(item.path)}
             size={item.size}
+            unreadable={item.unreadable}
             home={home}
             ticked={ticked.has(item.path)}
             onToggle={onToggle}

@@ -1,6 +1,7 @@
 // What the view works out from the report and the ticks: the selection, the targets of a clean
 // and the texts that speak of them.
-import { formatBytes } from '../shared/format';
+import { freedBytes, freedUnreadable, type Freed } from '../shared/commands';
+import { formatBytes, freesText, unreadableInside } from '../shared/format';
 import type { JunkGroup, JunkItem, JunkReport } from '../shared/types';
 import { wording } from '../shared/wording';
 
@@ -15,6 +16,7 @@ export function tickedItems(report: JunkReport | null, ticked: ReadonlySet<strin
 }
 
 export const sizeOf = (items: readonly JunkItem[]) => items.reduce((sum, item) => sum + item.size, 0);
+export const unreadableOf = (items: readonly JunkItem[]) => items.reduce((sum, item) => sum + (item.unreadable ?? 0), 0);
 
 /** The kind to show after a scan: the one shown before if it is still there, else the largest. */
 export function keptKind(report: JunkReport, before: string | null): string | null {
@@ -30,7 +32,7 @@ export function confirmText(targets: readonly JunkItem[]): string {
   const refetching = targets.filter((t) => t.refetch).length;
   let text =
     `Move ${folders(targets.length)} to the ${trash}?\n\n` +
-    `This frees about ${formatBytes(sizeOf(targets))}. Everything here is rebuilt or re-downloaded by the tool ` +
+    `${freesText(sizeOf(targets), unreadableOf(targets))} Everything here is rebuilt or re-downloaded by the tool ` +
     `that made it, and it all goes to the ${trash}, so nothing is gone until you empty it.`;
   if (refetching > 0) {
     text += `\n\n${refetching} of them will need downloading again, so the next build will be slower and will need a network connection.`;
@@ -38,8 +40,13 @@ export function confirmText(targets: readonly JunkItem[]): string {
   return text;
 }
 
-export const freedText = (freed: number, count: number) =>
-  `Freed ${formatBytes(freed)} to the ${wording.trash} from ${folders(count)}.`;
+export const freedText = (freed: Freed, count: number) => {
+  const unreadable = freedUnreadable(freed);
+  const bytes = formatBytes(freedBytes(freed));
+  return unreadable
+    ? `Freed at least ${bytes} to the ${wording.trash} from ${folders(count)}; ${unreadableInside(unreadable)}.`
+    : `Freed ${bytes} to the ${wording.trash} from ${folders(count)}.`;
+};
 
 /**
  * Whether a failed move put anything in the Trash. The move stops at the first item it cannot

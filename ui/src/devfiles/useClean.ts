@@ -31,7 +31,7 @@ export function useClean({ setMessage, scan, onDiskChanged }: CleanEvents) {
     setCleaning(true);
     try {
       const freed = await deleteToTrash(targets.map((t) => t.path));
-      await rescanTelling({ kind: 'info', text: freedText(Number(freed), targets.length) });
+      await rescanTelling({ kind: 'info', text: freedText(freed, targets.length) });
     } catch (e) {
       const error: Message = { kind: 'error', text: errorText(e) };
       if (movedBeforeFailing(error.text, targets)) await rescanTelling(error);

@@ -1,5 +1,5 @@
 import type { MouseEvent } from 'react';
-import { formatBytes, tildePath } from './format';
+import { measuredBytes, measuredShort, tildePath } from './format';
 import { RevealIcon } from './icons';
 import { wording } from './wording';
 
@@ -7,6 +7,8 @@ export interface RelatedRowProps {
   path: string;
   kind: string;
   size: number;
+  /** Folders inside that could not be read. */
+  unreadable?: number;
   home: string;
   ticked: boolean;
   /** The box cannot be ticked; `locked` also greys the row. */
@@ -17,7 +19,7 @@ export interface RelatedRowProps {
 }
 
 /** One location of a `related-list`: its box to tick, its kind and path, its size and a reveal button. */
-export function RelatedRow({ path, kind, size, home, ticked, disabled, locked, onToggle, onReveal }: RelatedRowProps) {
+export function RelatedRow({ path, kind, size, unreadable, home, ticked, disabled, locked, onToggle, onReveal }: RelatedRowProps) {
   const reveal = (e: MouseEvent) => {
     // The button sits inside the row's label: the box must not toggle.
     e.preventDefault();
@@ -35,7 +37,9 @@ export function RelatedRow({ path, kind, size, home, ticked, disabled, locked, o
             {tildePath(path, home)}
           </span>
         </span>
-        <span className="related-size">{formatBytes(size)}</span>
+        <span className="related-size" title={unreadable ? measuredBytes(size, unreadable) : undefined}>
+          {measuredShort(size, unreadable)}
+        </span>
         <button
           type="button"
           className="icon-btn"

@@ -22,6 +22,27 @@ export function formatBytes(n: number | null | undefined): string {
   return `${text} ${UNITS[unit]}`;
 }
 
+/** How many folders inside a measured item could not be read, in the words the scan uses. */
+export const unreadableInside = (n: number) =>
+  n === 1 ? '1 folder inside could not be read' : `${formatCount(n)} folders inside could not be read`;
+
+/**
+ * A measured size: exact as formatBytes writes it, or, when `unreadable` folders inside could not
+ * be read, a lower bound that says so ("at least 1.0 MB; 1 folder inside could not be read").
+ */
+export function measuredBytes(bytes: number, unreadable = 0): string {
+  if (!unreadable) return formatBytes(bytes);
+  return `at least ${formatBytes(bytes)}; ${unreadableInside(unreadable)}`;
+}
+
+/** A confirmation's estimate: "This frees about 1.0 MB.", or a lower bound that says why. */
+export const freesText = (bytes: number, unreadable = 0) =>
+  unreadable ? `This frees at least ${formatBytes(bytes)}; ${unreadableInside(unreadable)}.` : `This frees about ${formatBytes(bytes)}.`;
+
+/** A size shown in little room: "≥ 1.0 MB" when it is only a lower bound. */
+export const measuredShort = (bytes: number, unreadable = 0) =>
+  unreadable ? `≥ ${formatBytes(bytes)}` : formatBytes(bytes);
+
 /** The integer with the locale's digit grouping. */
 export function formatCount(n: number, locale?: string): string {
   return new Intl.NumberFormat(locale, { maximumFractionDigits: 0 }).format(n);

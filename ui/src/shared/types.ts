@@ -72,6 +72,8 @@ export interface JunkItem {
   file_count: number;
   note: string;
   refetch: boolean;
+  /** Folders inside that could not be read: `size` is then at least what is there. */
+  unreadable?: number;
 }
 
 export interface JunkGroup {
@@ -105,6 +107,8 @@ export interface RelatedItem {
   size: number;
   file_count: number;
   removable: boolean;
+  /** Folders inside that could not be read: `size` is then at least what is there. */
+  unreadable?: number;
 }
 
 export interface AppDetail {

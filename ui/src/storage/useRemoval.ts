@@ -2,9 +2,9 @@
 // ticked entries of the shown folder. A success says what it freed, asks the disk figures again
 // and rescans the root; a failure says why and leaves the tree as it is.
 import { errorText } from '../shared/bridge';
-import { deleteToTrash } from '../shared/commands';
+import { deleteToTrash, freedBytes, freedUnreadable, type Freed } from '../shared/commands';
 import { confirmWarning } from '../shared/confirm';
-import { formatBytes } from '../shared/format';
+import { formatBytes, freesText, measuredBytes, unreadableInside } from '../shared/format';
 import { removalRefusal } from '../shared/paths';
 import type { Message } from '../shared/MessageBanner';
 import type { Node } from '../shared/types';
@@ -17,6 +17,12 @@ export interface RemovalEvents {
   onDiskChanged: () => void;
   rescanRoot: () => void;
   clearTicks: () => void;
+}
+
+/** The folders the scan could not read at or below `node`, as far as its tree shows them. */
+export function unreadableIn(node: Node): number {
+  if (node.unreadable) return 1;
+  return (node.children ?? []).reduce((sum, child) => sum + unreadableIn(child), 0);
 }
 
 export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearTicks }: RemovalEvents) {
@@ -33,8 +39,13 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
 
   const confirm = (text: string) => confirmWarning(text, 'Confirm delete', setMessage);
 
-  const afterRemoval = (freed: unknown) => {
-    setMessage({ kind: 'info', text: `Freed ${formatBytes(Number(freed))}. Moved to the ${wording.trash}.` });
+  const afterRemoval = (freed: Freed) => {
+    const unreadable = freedUnreadable(freed);
+    const bytes = formatBytes(freedBytes(freed));
+    const text = unreadable
+      ? `Freed at least ${bytes}; ${unreadableInside(unreadable)}. Moved to the ${wording.trash}.`
+      : `Freed ${bytes}. Moved to the ${wording.trash}.`;
+    setMessage({ kind: 'info', text });
     onDiskChanged();
     rescanRoot();
   };
@@ -43,7 +54,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
     if (!node) return;
     const target = real(node);
     if (refused([target])) return;
-    const ok = await confirm(`Move "${target.name}" (${formatBytes(target.size)}) to the ${wording.trash}?`);
+    const ok = await confirm(`Move "${target.name}" (${measuredBytes(target.size, unreadableIn(target))}) to the ${wording.trash}?`);
     if (!ok) return;
     try {
       afterRemoval(await deleteToTrash([target.path]));
@@ -56,10 +67,11 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
   const removeTicked = async (entries: Node[]) => {
     if (entries.length === 0 || refused(entries)) return;
     const total = entries.reduce((s, n) => s + n.size, 0);
+    const unreadable = entries.reduce((s, n) => s + unreadableIn(n), 0);
     const trash = wording.trash;
     const ok = await confirm(
       `Move ${entries.length} ${entries.length === 1 ? 'item' : 'items'} to the ${trash}?\n\n` +
-        `This frees about ${formatBytes(total)}. Everything goes to the ${trash}, so it can be put back until you empty it.`,
+        `${freesText(total, unreadable)} Everything goes to the ${trash}, so it can be put back until you empty it.`,
     );
     if (!ok) return;
     try {

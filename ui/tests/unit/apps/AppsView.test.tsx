@@ -350,6 +350,20 @@ describe('uninstalling', () => {
     expect(callsOf('uninstall_application')).toHaveLength(0);
   });
 
+  it('says where a support item could not be read whole: in its row, the confirmation and the answer', async () => {
+    const locked = { ...PAINT_CACHE, size: 1 * MB, unreadable: 1 };
+    await chosen('Paint', detailOf(PAINT, [locked, PAINT_DAEMON, PAINT_PREFS]));
+    expect(relatedRow(locked.path).querySelector('.related-size')!.textContent).toBe('≥ 1.0 MB');
+    const args = await confirm('Ok');
+    expect(args.message).toMatch(
+      /^Move “Paint” and 2 support items to the Trash\?\n\nThis frees at least 301 MB; 1 folder inside could not be read\. /,
+    );
+    await act(async () => bridge.answer('uninstall_application', { bytes: 301 * MB, unreadable: 1 }));
+    expect(screen.getByRole('status').textContent).toBe(
+      'Removed Paint and freed at least 301 MB to the Trash; 1 folder inside could not be read.×',
+    );
+  });
+
   it('does nothing when cancelled, and speaks of items in the plural for none', async () => {
     await chosen();
     fireEvent.click(stage().getByRole('button', { name: 'None' }));

@@ -212,6 +212,23 @@ describe('cleaning', () => {
     expect(document.querySelector('main.stage')!.className).toBe('stage');
   });
 
+  it('says where a size is only a lower bound: in the row, the confirmation and the answer', async () => {
+    const locked = { ...item(`${HOME}/code/tool/target`, 200 * MB, false, 50), unreadable: 1 };
+    await shown(report([group('Rust build output', 'Cargo build artifacts. Rebuilt by cargo build.', false, [locked])]));
+    expect(rowOf(locked.path).querySelector('.related-size')!.textContent).toBe('≥ 200 MB');
+    expect(rowOf(locked.path).querySelector('.related-size')!.getAttribute('title')).toBe(
+      'at least 200 MB; 1 folder inside could not be read',
+    );
+    tick(locked.path);
+    expect(await confirmClean()).toMatch(
+      /^Move 1 folder to the Trash\?\n\nThis frees at least 200 MB; 1 folder inside could not be read\. Everything here/,
+    );
+    await act(async () => bridge.answer('delete_to_trash', { bytes: 190 * MB, unreadable: 1 }));
+    expect(screen.getByRole('status').textContent).toContain(
+      'Freed at least 190 MB to the Trash from 1 folder; 1 folder inside could not be read.',
+    );
+  });
+
   it('asks nothing more when nothing needs downloading again, and does nothing when cancelled', async () => {
     await shown();
     fireEvent.click(groupButton('Rust build output'));

@@ -135,6 +135,26 @@ describe('removal to the Trash', () => {
     expect((screen.getByRole('checkbox', { name: 'Select media' }) as HTMLInputElement).checked).toBe(false);
   });
 
+  it('says where what it frees is only a lower bound: a folder that could not be read, and the answer', async () => {
+    const tree = homeTree();
+    const media = tree.children!.find((n) => n.name === 'media')!;
+    media.children = [...media.children!, { ...dir('/home/ann/media/locked', undefined, 0, 0), unreadable: true }];
+    renderView();
+    await scanHome(tree);
+    showList();
+    tick('media');
+    fireEvent.click(within(document.querySelector('.pick-bar')!).getByRole('button', { name: 'Move to Trash' }));
+    await act(async () => {});
+    expect(dialog().args.message).toMatch(
+      /^Move 1 item to the Trash\?\n\nThis frees at least 5\.0 GB; 1 folder inside could not be read\. /,
+    );
+    await act(async () => dialog().answer('Ok'));
+    await act(async () => bridge.answer('delete_to_trash', { bytes: 3 * GB, unreadable: 1 }));
+    expect(screen.getByRole('status').textContent).toContain(
+      'Freed at least 3.0 GB; 1 folder inside could not be read. Moved to the Trash.',
+    );
+  });
+
   it('acts only on the ticks of the shown folder; ticks made in its parent stay out', async () => {
     renderView();
     await scanHome();

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.hpp"
 #include "base/result.hpp"
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace zelvo {
 
@@ -21,7 +22,24 @@ struct [[nodiscard]] MoveStep {
   Outcome outcome = Outcome::failed;
   std::uint64_t size = 0;  // measured before the move, when moved
   std::string why;         // the facility's text, when not moved
+  std::uint64_t unreadable = 0;  // folders inside that could not be read: `size` is at least what moved
 };
+
+// What a removal freed: the bytes measured before the moves, and how many folders inside the
+// moved items could not be read, so that the bytes are only at least what moved. Stands for its
+// bytes where a number is asked for. Written as the number alone when everything was read, else
+// as {"bytes", "unreadable"}.
+struct Freed {
+  std::uint64_t bytes = 0;
+  std::uint64_t unreadable = 0;
+  operator std::uint64_t() const { return bytes; }  // NOLINT: the figure itself
+  Freed& operator+=(const MoveStep& step) {
+    bytes += step.size;
+    unreadable += step.unreadable;
+    return *this;
+  }
+};
+void to_json(Json& j, const Freed& freed);
 
 // Where and what a check found the item to be; the reach for the move must find the same.
 struct CheckedItem {
@@ -40,8 +58,9 @@ MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const Ch
 // short, a move refused) ends the call with
 // "Failed to trash " + the path as received + ": " + the facility's text; items after it are
 // neither measured nor moved, items before it stay in the Trash. Otherwise the sum of the sizes
-// measured before each move. Blocks; runs on the blocking pool.
-Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths);
-Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move);
+// measured before each move, with the folders inside them that could not be read. Blocks; runs on
+// the blocking pool.
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths);
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move);
 
 }  // namespace zelvo

@@ -1,4 +1,4 @@
-#include "disk/trash.hpp"
+#include "disk/delete_to_trash.hpp"
 
 #include "disk/tree.hpp"
 
@@ -23,19 +23,27 @@ MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const Ch
   }
   auto moved = move(item);
   if (!moved) return {Outcome::failed, 0, moved.error()};
-  return {Outcome::moved, measured.size, {}};
+  return {Outcome::moved, measured.size, {}, measured.unreadable};
 }
 
-Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths) {
+void to_json(Json& j, const Freed& freed) {
+  if (freed.unreadable == 0) {
+    j = freed.bytes;
+  } else {
+    j = Json{{"bytes", freed.bytes}, {"unreadable", freed.unreadable}};
+  }
+}
+
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths) {
   return delete_to_trash(paths, [](const HeldItem& item) { return move_to_trash(item); });
 }
 
-Result<std::uint64_t> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move) {
-  std::uint64_t total = 0;
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move) {
+  Freed total;
   for (const auto& path : paths) {
     const MoveStep step = reach_measure_move(path, move);
     if (step.outcome != MoveStep::Outcome::moved) return Error{"Failed to trash " + path + ": " + step.why};
-    total += step.size;
+    total += step;
   }
   return total;
 }

@@ -1,5 +1,5 @@
 // What both backends share.
-#include "platform/trash.hpp"
+#include "platform/trash_mover.hpp"
 
 namespace zelvo {
 

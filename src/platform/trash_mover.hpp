@@ -15,9 +15,12 @@ namespace zelvo {
 // refused. Measures nothing; on failure the item stays where it was. Should another entry take
 // the name between the last check and the rename, what arrived goes back under that name ("the
 // item changed since it was checked"), or, when the name was taken yet again, stays in the Trash
-// with the record that can put it back.
+// with the record that can put it back. An item no longer where it was reached (a folder above it
+// moved or renamed) is refused, or put back when that happened during the rename ("the item moved
+// since it was checked"). Nothing the Trash holds is ever replaced, on any file system. Blocks
+// (the record, the rename, the mount table when it changed); runs on the blocking pool.
 Result<Done> move_to_trash(const HeldItem& item);
-// The same for a path: reached, then moved.
+// The same for a path: reached, then moved. Blocks; runs on the blocking pool.
 Result<Done> move_to_trash(std::string_view path);
 
 }  // namespace zelvo
