@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/icns.hpp"
+#include "formats/markup_scan.hpp"
 
 namespace zelvo {
 namespace {
@@ -106,23 +107,7 @@ class SvgScan {
 
   // A declaration, with quoted texts and an internal subset that may hold '>'.
   void declaration() {
-    char quote = 0;
-    int brackets = 0;
-    std::size_t k = i_ + 2;
-    for (; k < t_.size(); ++k) {
-      const char c = t_[k];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '[') {
-        ++brackets;
-      } else if (c == ']') {
-        --brackets;
-      } else if (c == '>' && brackets <= 0) {
-        break;
-      }
-    }
+    const std::size_t k = declaration_end(t_, i_);
     i_ = std::min(k + 1, t_.size());
   }
 

@@ -5,6 +5,7 @@
 
 #include "base/hex.hpp"
 #include "base/text.hpp"
+#include "formats/markup_scan.hpp"
 #include "formats/plist.hpp"
 #include "formats/plist_forms.hpp"
 
@@ -175,23 +176,7 @@ class XmlCheck {
 
   // A document type declaration, with quoted texts and an internal subset that may hold '>'.
   bool declaration() {
-    char quote = 0;
-    int brackets = 0;
-    std::size_t k = i_ + 2;
-    for (; k < in_.size(); ++k) {
-      const char c = in_[k];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '[') {
-        ++brackets;
-      } else if (c == ']') {
-        --brackets;
-      } else if (c == '>' && brackets <= 0) {
-        break;
-      }
-    }
+    const std::size_t k = declaration_end(in_, i_);
     if (k == in_.size()) return false;
     i_ = k + 1;
     return true;

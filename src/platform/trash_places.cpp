@@ -40,6 +40,13 @@ bool entry_is_a_trash(std::string_view folder_name, std::string_view name, std::
   return trash_piece(folder_name, name) || (!home_trash.empty() && same_path(resolved, home_trash));
 }
 
+std::string home_trash_folder() {
+  const std::string path = home_trash_place();
+  if (path.empty()) return std::string();
+  auto resolved = canonical_path(path);
+  return resolved ? *resolved : std::string();
+}
+
 TrashRule::TrashRule() : home_trash_(home_trash_folder()) {}
 
 std::string TrashRule::resolved(std::string_view path) {

@@ -17,6 +17,7 @@
 #include "disk/tree.hpp"
 #include "platform/trash_mover.hpp"
 #include "support/answers.hpp"
+#include "support/child_output.hpp"
 #include "support/private_mounts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
@@ -209,12 +210,7 @@ TEST(DeleteToTrash, WhatCouldNotBeReadIsSaidNotCountedAsNothing) {
   const std::uint64_t seen = dir_totals(t / "plain").size;
   ::chmod((t / "holds-locked/locked").c_str(), 0);
   ::chmod((t / "list-only").c_str(), 0300);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(fds[0]);
+  const std::string got = testing::run_child([&] {
     std::string out;
     if (!root_user || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)) {
       for (const char* item : {"holds-locked", "list-only", "plain"}) {
@@ -223,15 +219,9 @@ TEST(DeleteToTrash, WhatCouldNotBeReadIsSaidNotCountedAsNothing) {
         out += "\n";
       }
     }
-    (void)!::write(fds[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
+    (void)!::write(1, out.data(), out.size());
+    std::_Exit(0);
+  }).out;
   ::chmod((t / "holds-locked/locked").c_str(), 0755);
   ::chmod((t / "list-only").c_str(), 0755);
   const std::string expected = Json{{"bytes", seen}, {"unreadable", 1}}.dump() + "\n" +

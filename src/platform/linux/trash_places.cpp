@@ -13,11 +13,4 @@ std::string home_trash_place() {
   return path.starts_with('/') ? path : std::string();
 }
 
-std::string home_trash_folder() {
-  const std::string path = home_trash_place();
-  if (path.empty()) return std::string();
-  auto resolved = canonical_path(path);
-  return resolved ? *resolved : std::string();
-}
-
 }  // namespace zelvo

@@ -10,11 +10,4 @@ std::string home_trash_place() {
   return join_path(*home, ".Trash");
 }
 
-std::string home_trash_folder() {
-  const std::string path = home_trash_place();
-  if (path.empty()) return std::string();
-  auto resolved = canonical_path(path);
-  return resolved ? *resolved : std::string();
-}
-
 }  // namespace zelvo
