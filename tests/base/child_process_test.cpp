@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/child_process.hpp"
+#include "support/process_ended.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {
@@ -34,21 +35,6 @@ int zombie_children() {
     }
   }
   return zombies;
-}
-
-// Whether `pid` has ended: gone, or a zombie waiting for whoever adopted it. Waits a while for it,
-// since a process killed is not gone at once.
-bool ended(pid_t pid) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const auto close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 // The pid a stand-in script printed on its first line (its background job's), or -1.
@@ -169,22 +155,31 @@ TEST(RunProgram, EndsWithTheChildWhateverHoldsItsPipes) {
       {"standard output, failing", "sleep 1000 & echo $!; echo answer; exit 3", false, 3, ""},
       {"standard error", "echo why >&2; sleep 1000 >/dev/null & echo $!; echo answer", true, 0, "why\n"},
       {"both", "sleep 1000 & echo $!; echo answer; echo why >&2", true, 0, "why\n"},
-      {"both, two of them", "sleep 1000 & echo $!; sleep 1000 & echo answer", true, 0, ""},
+      {"both, two of them", "sleep 1000 & echo $!; sleep 1000 & echo $!; echo answer", true, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holds);
     auto run = run_program({"sh", "-c", c.script},
                            {.timeout = std::chrono::seconds(20), .capture_stderr = c.capture_stderr});
     ASSERT_TRUE(run) << run.error();
-    const pid_t grandchild = first_line_pid(run->out);
+    std::vector<pid_t> grandchildren;
+    std::string pids;
+    for (std::size_t at = 0, end; (end = run->out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const pid_t pid = first_line_pid(run->out.substr(at));
+      if (pid <= 0) break;
+      grandchildren.push_back(pid);
+      pids += std::to_string(pid) + "\n";
+    }
     EXPECT_FALSE(run->timed_out);
     EXPECT_EQ(run->exit_code, c.status);
     EXPECT_EQ(run->term_signal, 0);
-    EXPECT_EQ(run->out, std::to_string(grandchild) + "\nanswer\n");
+    EXPECT_EQ(run->out, pids + "answer\n");
     EXPECT_EQ(run->err, c.err);
-    ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(ended(grandchild));
-    end_process(grandchild);
+    EXPECT_FALSE(grandchildren.empty());
+    for (pid_t g : grandchildren) {
+      EXPECT_TRUE(testing::process_ended(g)) << g;
+      end_process(g);
+    }
   }
   EXPECT_EQ(zombie_children(), 0);
 }
@@ -208,7 +203,7 @@ TEST(RunProgram, WhatTheChildLeftInItsPipeIsRead) {
   EXPECT_FALSE(run->stopped);
   EXPECT_EQ(seen, std::to_string(grandchild) + "\n" + std::string(50000, 'x'));
   ASSERT_GT(grandchild, 0);
-  EXPECT_TRUE(ended(grandchild));
+  EXPECT_TRUE(testing::process_ended(grandchild));
   end_process(grandchild);
 }
 
@@ -253,7 +248,7 @@ TEST(RunProgram, TheChildsGroupEndsOnEveryWayOut) {
     }
     const pid_t grandchild = first_line_pid(seen);
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(ended(grandchild));
+    EXPECT_TRUE(testing::process_ended(grandchild));
     end_process(grandchild);
     EXPECT_EQ(zombie_children(), 0);
   }
@@ -271,7 +266,7 @@ TEST(RunProgram, AGrandchildThatLeftTheGroupIsBeyondReach) {
   EXPECT_EQ(run->out, std::to_string(detached) + "\nanswer\n");
   EXPECT_EQ(::kill(detached, 0), 0) << "still running";
   end_process(detached);
-  EXPECT_TRUE(ended(detached));
+  EXPECT_TRUE(testing::process_ended(detached));
 }
 
 TEST(RunProgram, EnvironmentEntriesStandInForThisProcesss) {

@@ -1,6 +1,7 @@
 // The search by name over a fixture folder with an index of its own, and through a stand-in
 // plocate where the index's answer itself is the fixture.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "disk/search.hpp"
 #include "support/answers.hpp"
 #include "support/name_index.hpp"
+#include "support/process_ended.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {
@@ -139,6 +141,24 @@ TEST_F(StandInIndex, AnIndexThatHangsGivesWhatItPrintedMarkedTruncated) {
   EXPECT_EQ(names_of(*r), (Names{"report-a.txt", "report-b.txt"}));
   EXPECT_EQ(r->scanned, 2u);
   EXPECT_TRUE(r->truncated) << "the index never finished: these are not all the matches";
+}
+
+// An index program that prints its whole answer and exits, leaving a grandchild on its output:
+// the answer is whole, not cut at the deadline, and the grandchild is ended with it.
+TEST_F(StandInIndex, AnIndexThatLeavesAGrandchildOnItsOutputIsAnsweredWhole) {
+  const std::string a = dir_.write("report-a.txt", "a"), b = dir_.write("report-b.txt", "bb");
+  auto script = dir_.write("bin/plocate", "#!/bin/sh\nprintf '%s\\0%s\\0' '" + a + "' '" + b + "'\n"
+                                          "sleep 1000 &\necho $! > '" + dir_ / "lingering" + "'\nexit 0\n");
+  ::chmod(script.c_str(), 0755);
+  auto r = search_files("report", "");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(names_of(*r), (Names{"report-a.txt", "report-b.txt"}));
+  EXPECT_FALSE(r->truncated) << "the index finished: these are all the matches";
+  pid_t lingering = -1;
+  std::ifstream(dir_ / "lingering") >> lingering;
+  ASSERT_GT(lingering, 0);
+  EXPECT_TRUE(testing::process_ended(lingering));
+  ::kill(lingering, SIGKILL);
 }
 
 TEST_F(StandInIndex, AFailingIndexsLongStandardErrorGivesAShortError) {
