@@ -80,11 +80,13 @@ class CandidateReader {
 // path and said why on standard error (plocate without its index) gives that as the error.
 // A program still running at `deadline` is killed: the paths it printed are answered as
 // truncated, and with none the error is "Could not run <program>: no answer within N s".
+// `environment` holds "NAME=value" entries the program gets in place of this process's.
 // Shared by both backends.
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
                                    bool explains_failure = false,
                                    std::chrono::milliseconds deadline = kIndexDeadline,
-                                   const OnCandidate& on_kept = {});
+                                   const OnCandidate& on_kept = {},
+                                   const std::vector<std::string>& environment = {});
 
 // True when `path` is `scope` or lies below it, component by component ("/a/b" is not below
 // "/a/bc"; "/a//b/" is "/a/b"). Both must be absolute.

@@ -1,6 +1,7 @@
 // The search by name over a fixture folder with an index of its own, and through a stand-in
 // plocate where the index's answer itself is the fixture.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -311,6 +312,45 @@ TEST_F(SearchFixture, ScopeNamesAndGlobCharacters) {
   auto odd = search("name-notes");
   ASSERT_EQ(odd.hits.size(), 1u);
   EXPECT_EQ(odd.hits[0].path, root() + "/home/u/odd\nname-notes.txt") << "one candidate, not two";
+}
+
+// Whether this machine has the locale `name` (scripts/setup makes tr_TR.UTF-8).
+bool has_locale(const char* name) {
+  locale_t l = ::newlocale(LC_ALL_MASK, name, nullptr);
+  if (l) ::freelocale(l);
+  return l != nullptr;
+}
+
+// The application's locale (the environment its children inherit) changes no match: Turkish rules
+// would part "i" from "I", and plain C would refuse every query outside ASCII.
+TEST_F(SearchFixture, TheSameMatchesUnderEveryLocale) {
+  write("ARCHIVE.ZIP", 1);
+  write("INDEX.HTML", 1);
+  write("\xC3\x9C" "BERSICHT.txt", 1);  // Ü
+  write("notes.txt", 1);
+  index();
+  const std::pair<const char*, Names> queries[] = {
+      {"zip", {"ARCHIVE.ZIP"}},
+      {"index", {"INDEX.HTML"}},
+      {"\xC3\xBC" "bersicht", {"\xC3\x9C" "BERSICHT.txt"}},  // ü
+      {"NOTES", {"notes.txt"}},
+  };
+  const struct {
+    const char* variable;
+    const char* locale;
+  } settings[] = {{"LC_ALL", "tr_TR.UTF-8"}, {"LANG", "tr_TR.UTF-8"}, {"LC_CTYPE", "tr_TR.UTF-8"},
+                  {"LC_ALL", "C"},           {"LANG", "C"},           {"LC_ALL", "C.UTF-8"}};
+  bool turkish = has_locale("tr_TR.UTF-8");
+  for (const auto& setting : settings) {
+    if (!turkish && std::string_view(setting.locale).starts_with("tr_")) continue;
+    SCOPED_TRACE(std::string(setting.variable) + "=" + setting.locale);
+    testing::ScopedEnv all("LC_ALL", nullptr), ctype("LC_CTYPE", nullptr), lang("LANG", nullptr);
+    testing::ScopedEnv set(setting.variable, setting.locale);
+    for (const auto& [query, names] : queries) {
+      EXPECT_EQ(names_of(search(query)), names) << query;
+    }
+  }
+  if (!turkish) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this machine (scripts/setup makes it): checked under C only";
 }
 
 class SearchCommand : public testing::CommandTableTest {};
