@@ -26,7 +26,12 @@ bool json_nesting_within(std::string_view text, std::size_t limit) {
   return true;
 }
 
+std::string message_too_long_text() {
+  return "Command message longer than " + std::to_string(kMessageByteLimit >> 20) + " MiB";
+}
+
 Result<PageMessage> read_page_message(std::string_view text) {
+  if (text.size() > kMessageByteLimit) return Error{message_too_long_text()};
   // Before parsing, so no deeper value ever exists: whatever reads the arguments may copy them or
   // write them back as text.
   if (!json_nesting_within(text, kMessageNestingLimit)) {

@@ -98,5 +98,38 @@ TEST(PageMessage, OneNestingBoundForEveryCommand) {
   EXPECT_EQ(read_page_message(std::string(100, '{')).error(), too_deep);
 }
 
+// A message longer than the bound is refused before it is parsed, whatever it holds; one at the
+// bound is read. The refusal names the bound.
+TEST(PageMessage, LengthBoundBeforeAnyParse) {
+  EXPECT_EQ(message_too_long_text(), "Command message longer than 16 MiB");
+  const std::string head = R"({"cmd":"delete_to_trash","args":{"paths":[")";
+  const std::string tail = R"("]}})";
+  auto of_length = [&](std::size_t bytes) { return head + std::string(bytes - head.size() - tail.size(), 'p') + tail; };
+
+  auto at_bound = read_page_message(of_length(kMessageByteLimit));
+  ASSERT_TRUE(at_bound) << at_bound.error();
+  EXPECT_EQ(at_bound->args["paths"][0].get<std::string>().size(), kMessageByteLimit - head.size() - tail.size());
+
+  const struct {
+    const char* what;
+    std::string text;
+  } too_long[] = {
+      {"one byte past", of_length(kMessageByteLimit + 1)},
+      {"past and malformed", std::string(kMessageByteLimit + 1, 'x')},
+      {"past and too deep", std::string(kMessageByteLimit + 1, '[')},
+      // Three bytes a character: fewer characters than the bound, more bytes.
+      {"past in bytes only", head + [] {
+         std::string e;
+         for (std::size_t i = 0; i < kMessageByteLimit / 3; ++i) e += "\xE2\x82\xAC";
+         return e;
+       }() + tail},
+  };
+  for (const auto& c : too_long) {
+    auto r = read_page_message(c.text);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error(), "Command message longer than 16 MiB") << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo
