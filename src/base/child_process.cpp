@@ -191,16 +191,20 @@ class ChildGroup {
     siginfo_t info{};
     for (;;) {
       if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid_;
-      if (errno != EINTR) return true;  // nothing left to wait for: reaping says what became of it
+      if (errno != EINTR) break;
     }
+    // Not ours to wait for any more (someone reaped it): its pid may name another process by now.
+    gone_ = true;
+    return true;
   }
 
   // Kills the group, and the child itself should it have left it, then reaps the child: its
   // status, none when it could not be had.
   std::optional<int> end() {
+    reaped_ = true;
+    if (gone_) return std::nullopt;
     ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
-    reaped_ = true;
     int status = 0;
     for (;;) {
       pid_t r = ::waitpid(pid_, &status, 0);
@@ -212,6 +216,7 @@ class ChildGroup {
  private:
   pid_t pid_;
   bool reaped_ = false;
+  bool gone_ = false;
 };
 
 // How long the reading waits before it looks whether the child has exited: short at first, so a
@@ -246,8 +251,8 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
     std::string* sink;
   } streams[2] = {{&out.read, &run.out}, {&err.read, &run.err}};
   char buf[65536];
-  // Reads what is ready on the open streams, waiting at most `wait`; false once the reader said
-  // stop. `any` tells whether anything was ready.
+  // Reads what is ready on the open streams, waiting at most `wait`; -1 when they cannot be
+  // watched. `any` tells whether anything was ready; a reader that says stop sets `run.stopped`.
   auto read_ready = [&](std::chrono::milliseconds wait, bool& any) {
     pollfd fds[2];
     nfds_t n = 0;
