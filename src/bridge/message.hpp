@@ -23,6 +23,12 @@ inline constexpr std::size_t kMessageNestingLimit = 64;
 // its size in memory and holds the main loop for seconds.
 inline constexpr std::size_t kMessageByteLimit = 16 << 20;
 
+// The most values a message may hold, counted as its arrays, objects and commas. Within the length
+// bound a message of tiny values ("[[],[],...]") still costs the parser seconds and hundreds of
+// megabytes; the largest real one, the developer view's list, holds a value a folder, and this
+// leaves room for more than the 100,000 folders the length bound admits.
+inline constexpr std::size_t kMessageItemLimit = 1 << 17;
+
 struct PageMessage {
   std::string name;
   Json args = Json::object();  // what the page sent under "args", as sent
@@ -31,8 +37,12 @@ struct PageMessage {
 // The text a message past kMessageByteLimit is refused with.
 std::string message_too_long_text();
 
+// Whether `text` holds at most `limit` arrays, objects and commas outside its strings: one pass,
+// stopping at the first past the limit.
+bool json_items_within(std::string_view text, std::size_t limit);
+
 // The message, or the text its call is rejected with. The length is checked first, then the
-// nesting, and only then is anything parsed.
+// nesting and the number of values, and only then is anything parsed.
 Result<PageMessage> read_page_message(std::string_view text);
 
 // Whether no array or object in `text` lies more than `limit` levels deep. One pass over the

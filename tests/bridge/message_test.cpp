@@ -131,5 +131,34 @@ TEST(PageMessage, LengthBoundBeforeAnyParse) {
   }
 }
 
+// However short, a message of more values than the bound is refused before it is parsed; commas
+// and brackets inside strings are text.
+TEST(PageMessage, ValueBoundBeforeAnyParse) {
+  const std::string too_many = "Command message holds more than 131072 values";
+  // The message's object, its arguments object, the list and the comma after "cmd": four.
+  auto list_of = [](std::size_t values, const std::string& value) {
+    std::string text = R"({"cmd":"delete_to_trash","args":{"paths":[)";
+    for (std::size_t i = 0; i < values; ++i) text += (i ? "," : "") + value;
+    return text + "]}}";
+  };
+  auto at_bound = read_page_message(list_of(kMessageItemLimit - 3, "\"/p\""));
+  ASSERT_TRUE(at_bound) << at_bound.error();
+  EXPECT_EQ(at_bound->args["paths"].size(), kMessageItemLimit - 3);
+  for (const std::string value : {"\"/p\"", "[]", "{}", "0"}) {
+    auto r = read_page_message(list_of(kMessageItemLimit - 2, value));
+    ASSERT_FALSE(r) << value;
+    EXPECT_EQ(r.error(), too_many) << value;
+  }
+  auto r = read_page_message(std::string(kMessageItemLimit + 1, ','));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), too_many) << "refused before it is found malformed";
+  // One path of commas and brackets is one value.
+  auto text = read_page_message(list_of(1, "\"" + std::string(kMessageItemLimit, ',') + "[{\\\"\""));
+  ASSERT_TRUE(text) << text.error();
+  // The list and its two commas.
+  EXPECT_TRUE(json_items_within(R"(["a,b", "[{", "\",,"])", 3));
+  EXPECT_FALSE(json_items_within(R"(["a,b", "[{", "\",,"])", 2));
+}
+
 }  // namespace
 }  // namespace zelvo
