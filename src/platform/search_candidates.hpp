@@ -78,9 +78,9 @@ class CandidateReader {
 // (empty: keep all); the program is killed once the cap is reached. What it printed is the answer
 // whatever its exit status, except with `explains_failure`: a program that failed, printed no
 // path and said why on standard error (plocate without its index) gives that as the error.
+// `environment` holds "NAME=value" entries the program gets in place of this process's.
 // A program still running at `deadline` is killed: the paths it printed are answered as
 // truncated, and with none the error is "Could not run <program>: no answer within N s".
-// `environment` holds "NAME=value" entries the program gets in place of this process's.
 // Shared by both backends.
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
                                    bool explains_failure = false,
