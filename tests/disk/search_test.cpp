@@ -275,45 +275,6 @@ TEST_F(SearchFixture, EntriesAsTheyAreAndTheirOrder) {
   EXPECT_EQ(app.hits[0].category, 7u) << "a bundle folder is a folder, not an app";
 }
 
-TEST_F(SearchFixture, TwoHundredLargestFilesOutOfManyAndNoFolder) {
-  for (int i = 0; i < 250; ++i) write("many/hit-" + std::to_string(i) + ".bin", 4096 * (1 + i % 25));
-  for (int i = 0; i < 10; ++i) dir_.mkdir("root/many/hit-folder-" + std::to_string(i));
-  index();
-  auto r = search("hit-");
-  EXPECT_EQ(r.scanned, 260u);
-  ASSERT_EQ(r.hits.size(), 200u);
-  EXPECT_TRUE(std::none_of(r.hits.begin(), r.hits.end(), [](auto& h) { return h.is_dir; }));
-  EXPECT_TRUE(std::is_sorted(r.hits.begin(), r.hits.end(), [](auto& a, auto& b) { return a.size > b.size; }));
-  // 250 files, ten of each size from 1 to 25 pages: the smallest five sizes are left out.
-  EXPECT_EQ(r.hits.back().size, 4096u * 6);
-}
-
-TEST_F(SearchFixture, ScopeNamesAndGlobCharacters) {
-  write("home/u/Notes [draft].txt", 1);
-  write("home/u/notes-1.txt", 1);
-  write("home/u/a*b.txt", 1);
-  write("home/u/axb.txt", 1);
-  write("home/ux/notes-2.txt", 1);
-  write("home/u/odd\nname-notes.txt", 1);
-  index();
-  auto sorted = [](SearchResults r) {
-    Names n = names_of(r);
-    std::sort(n.begin(), n.end());
-    return n;
-  };
-  EXPECT_EQ(sorted(search("NOTES", root() + "/home/u")),
-            (Names{"Notes [draft].txt", "notes-1.txt", "odd\nname-notes.txt"}));
-  EXPECT_EQ(sorted(search("notes", "")).size(), 4u);
-  EXPECT_EQ(sorted(search("[draft]")), Names{"Notes [draft].txt"}) << "brackets are letters, not a glob";
-  EXPECT_EQ(sorted(search("a*b")), Names{"a*b.txt"}) << "a star is a letter too";
-  // A home reached through a link is searched where it really is.
-  ::symlink((root() + "/home").c_str(), (dir_ / "linked-home").c_str());
-  EXPECT_EQ(sorted(search("notes", dir_ / "linked-home/u")).size(), 3u);
-  auto odd = search("name-notes");
-  ASSERT_EQ(odd.hits.size(), 1u);
-  EXPECT_EQ(odd.hits[0].path, root() + "/home/u/odd\nname-notes.txt") << "one candidate, not two";
-}
-
 // Whether this machine has the locale `name` (scripts/setup makes tr_TR.UTF-8).
 bool has_locale(const char* name) {
   locale_t l = ::newlocale(LC_ALL_MASK, name, nullptr);
@@ -351,6 +312,45 @@ TEST_F(SearchFixture, TheSameMatchesUnderEveryLocale) {
     }
   }
   if (!turkish) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this machine (scripts/setup makes it): checked under C only";
+}
+
+TEST_F(SearchFixture, TwoHundredLargestFilesOutOfManyAndNoFolder) {
+  for (int i = 0; i < 250; ++i) write("many/hit-" + std::to_string(i) + ".bin", 4096 * (1 + i % 25));
+  for (int i = 0; i < 10; ++i) dir_.mkdir("root/many/hit-folder-" + std::to_string(i));
+  index();
+  auto r = search("hit-");
+  EXPECT_EQ(r.scanned, 260u);
+  ASSERT_EQ(r.hits.size(), 200u);
+  EXPECT_TRUE(std::none_of(r.hits.begin(), r.hits.end(), [](auto& h) { return h.is_dir; }));
+  EXPECT_TRUE(std::is_sorted(r.hits.begin(), r.hits.end(), [](auto& a, auto& b) { return a.size > b.size; }));
+  // 250 files, ten of each size from 1 to 25 pages: the smallest five sizes are left out.
+  EXPECT_EQ(r.hits.back().size, 4096u * 6);
+}
+
+TEST_F(SearchFixture, ScopeNamesAndGlobCharacters) {
+  write("home/u/Notes [draft].txt", 1);
+  write("home/u/notes-1.txt", 1);
+  write("home/u/a*b.txt", 1);
+  write("home/u/axb.txt", 1);
+  write("home/ux/notes-2.txt", 1);
+  write("home/u/odd\nname-notes.txt", 1);
+  index();
+  auto sorted = [](SearchResults r) {
+    Names n = names_of(r);
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  EXPECT_EQ(sorted(search("NOTES", root() + "/home/u")),
+            (Names{"Notes [draft].txt", "notes-1.txt", "odd\nname-notes.txt"}));
+  EXPECT_EQ(sorted(search("notes", "")).size(), 4u);
+  EXPECT_EQ(sorted(search("[draft]")), Names{"Notes [draft].txt"}) << "brackets are letters, not a glob";
+  EXPECT_EQ(sorted(search("a*b")), Names{"a*b.txt"}) << "a star is a letter too";
+  // A home reached through a link is searched where it really is.
+  ::symlink((root() + "/home").c_str(), (dir_ / "linked-home").c_str());
+  EXPECT_EQ(sorted(search("notes", dir_ / "linked-home/u")).size(), 3u);
+  auto odd = search("name-notes");
+  ASSERT_EQ(odd.hits.size(), 1u);
+  EXPECT_EQ(odd.hits[0].path, root() + "/home/u/odd\nname-notes.txt") << "one candidate, not two";
 }
 
 class SearchCommand : public testing::CommandTableTest {};
