@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.hpp"
 #include "e2e/harness.hpp"
 #include "platform/gpu.hpp"
 #include "shell/renderer_choice.hpp"
@@ -179,7 +180,7 @@ Json scan_folder(const std::string& label, const std::string& folder, int runs, 
       std::this_thread::sleep_for(1s);
       wait_in_page(*s.wd, kStill, 30s);
       std::string key = view;
-      std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+      std::transform(key.begin(), key.end(), key.begin(), zelvo::ascii_lower);
       idle[key] = share_json(resting_share(s, 8s));
     }
     // The search overlay open over the storage view, nothing typed.

@@ -23,15 +23,6 @@ struct Found {
   std::string_view kind;
 };
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 class Finder {
  public:
   std::vector<Found> items;
@@ -51,14 +42,14 @@ class Finder {
               std::string_view kind) {
     std::string vendor_folder;
     for (const auto& entry : entry_names(folder)) {
-      if (ascii_iequal(entry, vendor)) {
+      if (equal_ignoring_ascii_case(entry, vendor)) {
         vendor_folder = join_path(folder, entry);
         break;
       }
     }
     if (vendor_folder.empty()) return;
     for (const auto& entry : entry_names(vendor_folder)) {
-      if ((!product.empty() && ascii_iequal(entry, product)) || (!name.empty() && ascii_iequal(entry, name))) {
+      if ((!product.empty() && equal_ignoring_ascii_case(entry, product)) || (!name.empty() && equal_ignoring_ascii_case(entry, name))) {
         add(join_path(vendor_folder, entry), kind);
       }
     }

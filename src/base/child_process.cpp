@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/fd.hpp"
@@ -45,7 +46,9 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 // default actions for signals that this process may have changed.
 class SpawnSetup {
  public:
-  SpawnSetup() {
+  // `own_group`: the child leads a new process group, so it and whatever it starts can be ended
+  // together.
+  explicit SpawnSetup(bool own_group = false) {
     posix_spawnattr_init(&attr_);
     posix_spawn_file_actions_init(&actions_);
     sigset_t none, defaults;
@@ -55,7 +58,12 @@ class SpawnSetup {
     sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_setsigmask(&attr_, &none);
     posix_spawnattr_setsigdefault(&attr_, &defaults);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (own_group) {
+      posix_spawnattr_setpgroup(&attr_, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr_, flags);
   }
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions_);
@@ -63,36 +71,19 @@ class SpawnSetup {
   }
   posix_spawn_file_actions_t* actions() { return &actions_; }
 
-  int spawn(const std::vector<std::string>& argv, pid_t& pid) {
+  // `env` is the child's whole environment, or null for this process's own.
+  int spawn(const std::vector<std::string>& argv, pid_t& pid, const std::vector<std::string>* env = nullptr) {
     if (argv.empty()) return EINVAL;
     auto args = c_argv(argv);
-    return posix_spawnp(&pid, args[0], &actions_, &attr_, args.data(), environ);
+    std::vector<char*> envp;
+    if (env) envp = c_argv(*env);
+    return posix_spawnp(&pid, args[0], &actions_, &attr_, args.data(), env ? envp.data() : environ);
   }
 
  private:
   posix_spawnattr_t attr_;
   posix_spawn_file_actions_t actions_;
 };
-
-int wait_for(pid_t pid, int& status) {
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, 0);
-    if (r == pid) return 0;
-    if (r < 0 && errno != EINTR) return errno;
-  }
-}
-
-// Waits for the child until the deadline; a child that closed its output but keeps running is
-// still bound by it. 0 when reaped, else an errno or ETIMEDOUT.
-int wait_until(pid_t pid, int& status, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return 0;
-    if (r < 0 && errno != EINTR) return errno;
-    if (std::chrono::steady_clock::now() >= deadline) return ETIMEDOUT;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 // One waiter for every child nobody else waits for: each is reaped by its own pid as soon as it
 // ends, and no thread is created per child (creating one could fail after the child started).
@@ -167,18 +158,71 @@ void redirect_streams(SpawnSetup& setup, int out_fd, int err_fd) {
   }
 }
 
-// Waits for the child until the deadline, unless the run was stopped or timed out already; a child
-// still running then is killed. Either way it is reaped.
-void end_child(ProgramRun& run, pid_t pid, std::chrono::steady_clock::time_point deadline) {
-  int status = 0;
-  if (!run.stopped && !run.timed_out && wait_until(pid, status, deadline) == 0) {
-    fill_status(run, status);
-    return;
+// This process's environment with `overrides` ("NAME=value") put in place of the entries of the
+// same names.
+std::vector<std::string> environment_with(const std::vector<std::string>& overrides) {
+  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& o : overrides) replaced = replaced || name_of(o) == name_of(entry);
+    if (!replaced) out.emplace_back(entry);
   }
-  if (!run.stopped) run.timed_out = true;
-  ::kill(pid, SIGKILL);
-  if (wait_for(pid, status) == 0) fill_status(run, status);
+  out.insert(out.end(), overrides.begin(), overrides.end());
+  return out;
 }
+
+// A started child and the process group it leads. Whatever way the run leaves (the child's own
+// exit, the deadline, a stop, a failure, an exception from the reader), the group is killed and
+// the child reaped: nothing it started is left running on its account, unless that left the group.
+class ChildGroup {
+ public:
+  explicit ChildGroup(pid_t pid) : pid_(pid) {}
+  ChildGroup(const ChildGroup&) = delete;
+  ChildGroup& operator=(const ChildGroup&) = delete;
+  ~ChildGroup() {
+    if (!reaped_) end();
+  }
+
+  // Whether the child itself has exited. It stays a zombie, unreaped, so its pid (the group's
+  // id) cannot be taken by another process before the group is killed.
+  bool exited() {
+    siginfo_t info{};
+    for (;;) {
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid_;
+      if (errno != EINTR) break;
+    }
+    // Not ours to wait for any more (someone reaped it): its pid may name another process by now.
+    gone_ = true;
+    return true;
+  }
+
+  // Kills the group, and the child itself should it have left it, then reaps the child: its
+  // status, none when it could not be had.
+  std::optional<int> end() {
+    reaped_ = true;
+    if (gone_) return std::nullopt;
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    for (;;) {
+      pid_t r = ::waitpid(pid_, &status, 0);
+      if (r == pid_) return status;
+      if (r < 0 && errno != EINTR) return std::nullopt;
+    }
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+  bool gone_ = false;
+};
+
+// How long the reading waits before it looks whether the child has exited: short at first, so a
+// child whose output has ended is reaped at once, then longer while it works without a word.
+constexpr std::chrono::milliseconds kFirstLook{1};
+constexpr std::chrono::milliseconds kLongestLook{16};
 
 }  // namespace
 
@@ -189,13 +233,16 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
     if (int e = make_pipe(err)) return Error{os_error_text(e)};
   }
 
-  SpawnSetup setup;
+  SpawnSetup setup(true);
   redirect_streams(setup, out.write.get(), options.capture_stderr ? err.write.get() : -1);
+  std::vector<std::string> env;
+  if (!options.environment.empty()) env = environment_with(options.environment);
 
   pid_t pid = -1;
-  if (int e = setup.spawn(argv, pid)) return Error{os_error_text(e)};
+  if (int e = setup.spawn(argv, pid, options.environment.empty() ? nullptr : &env)) return Error{os_error_text(e)};
   out.write.reset();
   err.write.reset();
+  ChildGroup child(pid);
 
   ProgramRun run;
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
@@ -204,7 +251,9 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
     std::string* sink;
   } streams[2] = {{&out.read, &run.out}, {&err.read, &run.err}};
   char buf[65536];
-  for (;;) {
+  // Reads what is ready on the open streams, waiting at most `wait`; -1 when they cannot be
+  // watched. `any` tells whether anything was ready; a reader that says stop sets `run.stopped`.
+  auto read_ready = [&](std::chrono::milliseconds wait, bool& any) {
     pollfd fds[2];
     nfds_t n = 0;
     Stream* which[2];
@@ -214,26 +263,17 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
         which[n++] = &s;
       }
     }
-    if (n == 0) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      run.timed_out = true;
-      break;
-    }
-    int ready = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      run.timed_out = true;  // cannot watch the child any more: end it rather than hang
-      break;
-    }
-    for (nfds_t i = 0; i < n && !run.stopped; ++i) {
+    any = false;
+    int ready = ::poll(n ? fds : nullptr, n, static_cast<int>(wait.count()));
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    for (nfds_t i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
+      any = true;
       ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
       if (got > 0 && which[i] == &streams[0] && options.on_output) {
         if (!options.on_output(std::string_view(buf, static_cast<size_t>(got)))) {
           run.stopped = true;
-          break;
+          return 0;
         }
       } else if (got > 0 && which[i] == &streams[1]) {
         keep_tail(run, std::string_view(buf, static_cast<size_t>(got)));
@@ -243,14 +283,45 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
         which[i]->fd->reset();
       }
     }
-    if (run.stopped) break;
+    return 0;
+  };
+  auto open_streams = [&] { return out.read.get() >= 0 || err.read.get() >= 0; };
+
+  bool exited = false;
+  auto look = kFirstLook;
+  while (!run.stopped) {
+    // The run ends with the child, whatever else still holds its pipes.
+    if (child.exited()) {
+      exited = true;
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timed_out = true;
+      break;
+    }
+    bool any = false;
+    if (read_ready(std::min(left, look), any) < 0) {
+      run.timed_out = true;  // cannot watch the child any more: end it rather than hang
+      break;
+    }
+    look = any ? kFirstLook : std::min(look * 2, kLongestLook);
   }
   if (run.stopped) {
     // Closing first lets a child blocked on a full pipe see the end at once.
     out.read.reset();
     err.read.reset();
   }
-  end_child(run, pid, deadline);
+  // The group goes before the pipes are drained, so what is left of the output is only what is
+  // buffered already: nothing of the group adds to it, and a writer outside the group is cut off
+  // at the deadline.
+  const std::optional<int> status = child.end();
+  if (exited) {
+    for (bool any = true; any && open_streams() && !run.stopped && std::chrono::steady_clock::now() < deadline;) {
+      if (read_ready(std::chrono::milliseconds(0), any) < 0) break;
+    }
+  }
+  if (status) fill_status(run, *status);
   return run;
 }
 

@@ -4,6 +4,12 @@
 // are reaped by their own waiter, so none is left a zombie; SIGCHLD is never ignored and
 // waitpid(-1) never called, so other waiters in the process keep working. The deadline holds even
 // for a child that closes its output and keeps running.
+//
+// A waited-for child leads a process group of its own, and the run ends with the child: once it
+// has exited, whatever it started and left in its group is killed and its answer is what was read
+// plus what its pipes still hold, even where a grandchild kept them open. The group is killed on
+// every way out (exit, deadline, stop, failure, exception). A grandchild that left the group (a
+// new session, say) is beyond reach: it is no longer waited for, and it is not ended.
 #include <sys/types.h>
 
 #include <chrono>
@@ -29,6 +35,9 @@ struct RunOptions {
   // When set, standard output goes here piece by piece instead of into `out`. Returning false
   // stops the reading: the child is killed and reaped, and what it printed before counts.
   std::function<bool(std::string_view)> on_output = {};
+  // "NAME=value" entries that stand in the child's environment in place of this process's entries
+  // of the same names; the rest of the environment is passed on as it is.
+  std::vector<std::string> environment = {};
 };
 
 struct ProgramRun {

@@ -9,7 +9,7 @@ namespace zelvo {
 
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
                                    bool explains_failure, std::chrono::milliseconds deadline,
-                                   const OnCandidate& on_kept) {
+                                   const OnCandidate& on_kept, const std::vector<std::string>& environment) {
   const std::string lead = "Could not run " + (argv.empty() ? std::string() : argv.front()) + ": ";
   // A NUL would silently cut the argument short on its way to the program.
   for (const auto& a : argv) {
@@ -20,6 +20,7 @@ Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::st
   RunOptions options;
   options.capture_stderr = explains_failure;
   options.timeout = deadline;
+  options.environment = environment;
   options.on_output = [&](std::string_view bytes) { return reader.feed(bytes); };
   auto run = run_program(argv, options);
   if (!run) return Error{lead + run.error()};

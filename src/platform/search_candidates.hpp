@@ -81,13 +81,15 @@ class CandidateReader {
 // (empty: keep all); the program is killed once the cap is reached. What it printed is the answer
 // whatever its exit status, except with `explains_failure`: a program that failed, printed no
 // path and said why on standard error (plocate without its index) gives that as the error.
+// `environment` holds "NAME=value" entries the program gets in place of this process's.
 // A program still running at `deadline` is killed: the paths it printed are answered as
 // truncated, and with none the error is "Could not run <program>: no answer within N s".
 // Shared by both backends. Blocks for the run, like gather_candidates; blocking pool only.
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
                                    bool explains_failure = false,
                                    std::chrono::milliseconds deadline = kIndexDeadline,
-                                   const OnCandidate& on_kept = {});
+                                   const OnCandidate& on_kept = {},
+                                   const std::vector<std::string>& environment = {});
 
 // Any thread; does not block (text only, nothing is looked up). True when `path` is `scope` or lies
 // below it, component by component ("/a/b" is not below "/a/bc"; "/a//b/" is "/a/b"). Both must be

@@ -9,6 +9,19 @@
 #include "shell/shell_window.hpp"
 
 namespace zelvo {
+namespace {
+
+// The length of a string value in UTF-16 units, read without copying the string. Each unit takes
+// at least one byte in UTF-8, so a string of more units than the bound allows bytes is too long
+// before its UTF-8 copy is ever made.
+double string_units(JSCValue* value) {
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  return units;
+}
+
+}  // namespace
 
 gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                  gpointer self) {
@@ -31,7 +44,9 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value, Web
   };
 
   Result<PageMessage> message = Error{"Malformed command message"};
-  if (jsc_value_is_string(value)) {
+  if (jsc_value_is_string(value) && string_units(value) > static_cast<double>(kMessageByteLimit)) {
+    message = Error{message_too_long_text()};
+  } else if (jsc_value_is_string(value)) {
     char* raw = jsc_value_to_string(value);
     message = read_page_message(raw);
     g_free(raw);

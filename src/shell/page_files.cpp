@@ -3,7 +3,6 @@
 #include <brotli/decode.h>
 
 #include <array>
-#include <cctype>
 #include <memory>
 
 #include "base/hex.hpp"
@@ -61,10 +60,7 @@ bool is_html(std::string_view bytes) {
       "<TABLE",         "<A",    "<STYLE", "<TITLE", "<B",      "<BODY", "<BR", "<P"};
   for (std::string_view tag : kTags) {
     if (bytes.size() < i + tag.size() + 1) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < tag.size() && same; ++k) {
-      same = std::toupper(static_cast<unsigned char>(bytes[i + k])) == tag[k];
-    }
+    const bool same = equal_ignoring_ascii_case(bytes.substr(i, tag.size()), tag);
     char after = bytes[i + tag.size()];
     if (same && (after == ' ' || after == '>')) return true;
   }

@@ -8,9 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "base/child_process.hpp"
+#include "support/process_ended.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zelvo {
 namespace {
@@ -32,6 +35,20 @@ int zombie_children() {
     }
   }
   return zombies;
+}
+
+// The pid a stand-in script printed on its first line (its background job's), or -1.
+pid_t first_line_pid(const std::string& out) {
+  try {
+    return static_cast<pid_t>(std::stol(out.substr(0, out.find('\n'))));
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Ends a process the test started that the runner was not meant to end.
+void end_process(pid_t pid) {
+  if (pid > 0) ::kill(pid, SIGKILL);
 }
 
 TEST(RunProgram, CapturesOutputAndStatusWithoutAShell) {
@@ -121,6 +138,150 @@ TEST(RunProgram, DeadlineHoldsAfterTheChildClosesItsOutput) {
   ASSERT_TRUE(run);
   EXPECT_TRUE(run->timed_out);
   EXPECT_EQ(run->term_signal, SIGKILL);
+}
+
+// A child that exits while something it started holds its pipes: the run ends with the child,
+// its answer and status are its own, and what it left in its group is ended. Without that the
+// run lasted until the deadline and came back as timed out, and the grandchild lived on.
+TEST(RunProgram, EndsWithTheChildWhateverHoldsItsPipes) {
+  struct Case {
+    const char* holds;
+    std::string script;  // prints the grandchild's pid on its first line
+    bool capture_stderr;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"standard output", "sleep 1000 & echo $!; echo answer", false, 0, ""},
+      {"standard output, failing", "sleep 1000 & echo $!; echo answer; exit 3", false, 3, ""},
+      {"standard error", "echo why >&2; sleep 1000 >/dev/null & echo $!; echo answer", true, 0, "why\n"},
+      {"both", "sleep 1000 & echo $!; echo answer; echo why >&2", true, 0, "why\n"},
+      {"both, two of them", "sleep 1000 & echo $!; sleep 1000 & echo $!; echo answer", true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holds);
+    auto run = run_program({"sh", "-c", c.script},
+                           {.timeout = std::chrono::seconds(20), .capture_stderr = c.capture_stderr});
+    ASSERT_TRUE(run) << run.error();
+    std::vector<pid_t> grandchildren;
+    std::string pids;
+    for (std::size_t at = 0, end; (end = run->out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const pid_t pid = first_line_pid(run->out.substr(at));
+      if (pid <= 0) break;
+      grandchildren.push_back(pid);
+      pids += std::to_string(pid) + "\n";
+    }
+    EXPECT_FALSE(run->timed_out);
+    EXPECT_EQ(run->exit_code, c.status);
+    EXPECT_EQ(run->term_signal, 0);
+    EXPECT_EQ(run->out, pids + "answer\n");
+    EXPECT_EQ(run->err, c.err);
+    EXPECT_FALSE(grandchildren.empty());
+    for (pid_t g : grandchildren) {
+      EXPECT_TRUE(testing::process_ended(g)) << g;
+      end_process(g);
+    }
+  }
+  EXPECT_EQ(zombie_children(), 0);
+}
+
+// What the child wrote and the reader had not yet taken when it exited is still part of its
+// answer, though a grandchild holds the pipe open.
+TEST(RunProgram, WhatTheChildLeftInItsPipeIsRead) {
+  std::string seen;
+  RunOptions options;
+  options.timeout = std::chrono::seconds(20);
+  options.on_output = [&](std::string_view piece) {
+    // A slow reader: the child has written the rest and exited before the next piece is read.
+    if (seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    seen.append(piece);
+    return true;
+  };
+  auto run = run_program({"sh", "-c", "sleep 1000 & echo $!; sleep 0.1; head -c 50000 /dev/zero | tr '\\0' x"}, options);
+  ASSERT_TRUE(run) << run.error();
+  const pid_t grandchild = first_line_pid(seen);
+  EXPECT_TRUE(run->succeeded());
+  EXPECT_FALSE(run->stopped);
+  EXPECT_EQ(seen, std::to_string(grandchild) + "\n" + std::string(50000, 'x'));
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(testing::process_ended(grandchild));
+  end_process(grandchild);
+}
+
+// The deadline, a reader that stops and a reader that throws end the child's whole group too.
+TEST(RunProgram, TheChildsGroupEndsOnEveryWayOut) {
+  struct Case {
+    const char* way;
+    std::string script;
+    std::chrono::milliseconds timeout;
+    bool stop, fail;
+  } cases[] = {
+      {"deadline", "sleep 1000 & echo $!; exec sleep 1000", std::chrono::milliseconds(300), false, false},
+      {"deadline, output closed", "sleep 1000 & echo $!; exec >/dev/null; exec sleep 1000",
+       std::chrono::milliseconds(300), false, false},
+      {"stop", "sleep 1000 & echo $!; exec yes", std::chrono::seconds(20), true, false},
+      {"exception", "sleep 1000 & echo $!; exec yes", std::chrono::seconds(20), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    std::string seen;
+    RunOptions options;
+    options.timeout = c.timeout;
+    options.on_output = [&](std::string_view piece) {
+      seen.append(piece);
+      const bool have_pid = seen.find('\n') != std::string::npos;
+      if (have_pid && c.fail) throw std::runtime_error("reader failed");
+      return !(have_pid && c.stop);
+    };
+    bool threw = false;
+    std::optional<ProgramRun> run;
+    try {
+      auto r = run_program({"sh", "-c", c.script}, options);
+      ASSERT_TRUE(r) << r.error();
+      run = *r;
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, c.fail);
+    if (run) {
+      EXPECT_EQ(run->timed_out, !c.stop);
+      EXPECT_EQ(run->stopped, c.stop);
+    }
+    const pid_t grandchild = first_line_pid(seen);
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(testing::process_ended(grandchild));
+    end_process(grandchild);
+    EXPECT_EQ(zombie_children(), 0);
+  }
+}
+
+// A grandchild that made a session of its own left the child's group: the run still ends with the
+// child, but that grandchild is beyond the runner's reach and lives on. The test ends it itself.
+TEST(RunProgram, AGrandchildThatLeftTheGroupIsBeyondReach) {
+  auto run = run_program({"sh", "-c", "setsid sleep 1000 & echo $!; echo answer"}, {.timeout = std::chrono::seconds(20)});
+  ASSERT_TRUE(run) << run.error();
+  const pid_t detached = first_line_pid(run->out);
+  ASSERT_GT(detached, 0);
+  EXPECT_FALSE(run->timed_out);
+  EXPECT_TRUE(run->succeeded());
+  EXPECT_EQ(run->out, std::to_string(detached) + "\nanswer\n");
+  EXPECT_EQ(::kill(detached, 0), 0) << "still running";
+  end_process(detached);
+  EXPECT_TRUE(testing::process_ended(detached));
+}
+
+TEST(RunProgram, EnvironmentEntriesStandInForThisProcesss) {
+  testing::ScopedEnv replaced("ZELVO_TEST_REPLACED", "outer");
+  testing::ScopedEnv kept("ZELVO_TEST_KEPT", "kept");
+  testing::ScopedEnv added("ZELVO_TEST_ADDED", nullptr);
+  const std::vector<std::string> script{"sh", "-c",
+                                        "printf '%s|%s|%s' \"$ZELVO_TEST_REPLACED\" \"$ZELVO_TEST_KEPT\" "
+                                        "\"${ZELVO_TEST_ADDED-unset}\"; env | grep -c '^ZELVO_TEST_REPLACED='"};
+  auto run = run_program(script, {.environment = {"ZELVO_TEST_REPLACED=inner", "ZELVO_TEST_ADDED=new"}});
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->out, "inner|kept|new1\n") << "each name once";
+  auto plain = run_program(script);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->out, "outer|kept|unset1\n");
 }
 
 TEST(RunProgram, OutputHandedOverUntilTheReaderHasEnough) {

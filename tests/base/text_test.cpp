@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "base/json.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -62,6 +64,31 @@ TEST(ReadableText, CutBetweenCharactersWithAnEllipsisLast) {
   const std::string name(3000000, 'n');
   EXPECT_EQ(readable_text(name), std::string(kShownTextChars - 1, 'n') + e);
   EXPECT_EQ(readable_text(name.substr(0, kShownTextChars)), name.substr(0, kShownTextChars));
+}
+
+TEST(AsciiCase, OnlyTheAsciiLettersFoldWhateverTheLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"tr_TR.UTF-8", "C"}) {
+    if (!std::setlocale(LC_ALL, locale)) continue;
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(ascii_upper('i'), 'I');
+    EXPECT_EQ(ascii_lower('I'), 'i');
+    for (char c : {'@', '[', '`', '{', '0', '\xC4', '\xB0'}) {
+      EXPECT_EQ(ascii_upper(c), c);
+      EXPECT_EQ(ascii_lower(c), c);
+    }
+    const struct {
+      std::string_view a, b;
+      bool equal;
+    } cases[] = {
+        {"index.HTML", "INDEX.html", true}, {"", "", true}, {"zip", "ZIP", true},
+        {"zip", "zi", false},  // not a prefix test
+        {"@[", "`{", false},   // the neighbours of the letters are no letters
+        {"\xC4\xB0ndex", "index", false}, {"\xC4\xB1", "I", false},  // İ and ı are not ASCII
+    };
+    for (const auto& c : cases) EXPECT_EQ(equal_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " " << c.b;
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(JsonText, InvalidBytesAndNonFiniteNumbersNeverThrow) {

@@ -98,5 +98,67 @@ TEST(PageMessage, OneNestingBoundForEveryCommand) {
   EXPECT_EQ(read_page_message(std::string(100, '{')).error(), too_deep);
 }
 
+// A message longer than the bound is refused before it is parsed, whatever it holds; one at the
+// bound is read. The refusal names the bound.
+TEST(PageMessage, LengthBoundBeforeAnyParse) {
+  EXPECT_EQ(message_too_long_text(), "Command message longer than 16 MiB");
+  const std::string head = R"({"cmd":"delete_to_trash","args":{"paths":[")";
+  const std::string tail = R"("]}})";
+  auto of_length = [&](std::size_t bytes) { return head + std::string(bytes - head.size() - tail.size(), 'p') + tail; };
+
+  auto at_bound = read_page_message(of_length(kMessageByteLimit));
+  ASSERT_TRUE(at_bound) << at_bound.error();
+  EXPECT_EQ(at_bound->args["paths"][0].get<std::string>().size(), kMessageByteLimit - head.size() - tail.size());
+
+  const struct {
+    const char* what;
+    std::string text;
+  } too_long[] = {
+      {"one byte past", of_length(kMessageByteLimit + 1)},
+      {"past and malformed", std::string(kMessageByteLimit + 1, 'x')},
+      {"past and too deep", std::string(kMessageByteLimit + 1, '[')},
+      // Three bytes a character: fewer characters than the bound, more bytes.
+      {"past in bytes only", head + [] {
+         std::string e;
+         for (std::size_t i = 0; i < kMessageByteLimit / 3; ++i) e += "\xE2\x82\xAC";
+         return e;
+       }() + tail},
+  };
+  for (const auto& c : too_long) {
+    auto r = read_page_message(c.text);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error(), "Command message longer than 16 MiB") << c.what;
+  }
+}
+
+// However short, a message of more values than the bound is refused before it is parsed; commas
+// and brackets inside strings are text.
+TEST(PageMessage, ValueBoundBeforeAnyParse) {
+  const std::string too_many = "Command message holds more than 131072 values";
+  // The message's object, its arguments object, the list and the comma after "cmd": four.
+  auto list_of = [](std::size_t values, const std::string& value) {
+    std::string text = R"({"cmd":"delete_to_trash","args":{"paths":[)";
+    for (std::size_t i = 0; i < values; ++i) text += (i ? "," : "") + value;
+    return text + "]}}";
+  };
+  auto at_bound = read_page_message(list_of(kMessageItemLimit - 3, "\"/p\""));
+  ASSERT_TRUE(at_bound) << at_bound.error();
+  EXPECT_EQ(at_bound->args["paths"].size(), kMessageItemLimit - 3);
+  for (const std::string value : {"\"/p\"", "[]", "{}", "0"}) {
+    auto r = read_page_message(list_of(kMessageItemLimit - 2, value));
+    ASSERT_FALSE(r) << value;
+    EXPECT_EQ(r.error(), too_many) << value;
+  }
+  auto r = read_page_message(std::string(kMessageItemLimit + 1, ','));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), too_many) << "refused before it is found malformed";
+  // One path of commas and brackets is one value.
+  auto text = read_page_message(list_of(1, "\"" + std::string(kMessageItemLimit, ',') + "[{\\\"\""));
+  ASSERT_TRUE(text) << text.error();
+  // The list and its two commas.
+  EXPECT_TRUE(json_items_within(R"(["a,b", "[{", "\",,"])", 3));
+  EXPECT_FALSE(json_items_within(R"(["a,b", "[{", "\",,"])", 2));
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -1,6 +1,8 @@
 // The search by name over a fixture folder with an index of its own, and through a stand-in
 // plocate where the index's answer itself is the fixture.
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "disk/search.hpp"
 #include "support/answers.hpp"
 #include "support/name_index.hpp"
+#include "support/process_ended.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
 
@@ -143,6 +146,24 @@ TEST_F(StandInIndex, AnIndexThatHangsGivesWhatItPrintedMarkedTruncated) {
   EXPECT_TRUE(r->truncated) << "the index never finished: these are not all the matches";
 }
 
+// An index program that prints its whole answer and exits, leaving a grandchild on its output:
+// the answer is whole, not cut at the deadline, and the grandchild is ended with it.
+TEST_F(StandInIndex, AnIndexThatLeavesAGrandchildOnItsOutputIsAnsweredWhole) {
+  const std::string a = dir_.write("report-a.txt", "a"), b = dir_.write("report-b.txt", "bb");
+  auto script = dir_.write("bin/plocate", "#!/bin/sh\nprintf '%s\\0%s\\0' '" + a + "' '" + b + "'\n"
+                                          "sleep 1000 &\necho $! > '" + dir_ / "lingering" + "'\nexit 0\n");
+  ::chmod(script.c_str(), 0755);
+  auto r = search_files("report", "");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(names_of(*r), (Names{"report-a.txt", "report-b.txt"}));
+  EXPECT_FALSE(r->truncated) << "the index finished: these are all the matches";
+  pid_t lingering = -1;
+  std::ifstream(dir_ / "lingering") >> lingering;
+  ASSERT_GT(lingering, 0);
+  EXPECT_TRUE(testing::process_ended(lingering));
+  ::kill(lingering, SIGKILL);
+}
+
 TEST_F(StandInIndex, AFailingIndexsLongStandardErrorGivesAShortError) {
   struct Case {
     const char* what;
@@ -254,6 +275,45 @@ TEST_F(SearchFixture, EntriesAsTheyAreAndTheirOrder) {
   ASSERT_EQ(names_of(app), Names{"Tools.app"});
   EXPECT_TRUE(app.hits[0].is_dir);
   EXPECT_EQ(app.hits[0].category, 7u) << "a bundle folder is a folder, not an app";
+}
+
+// Whether this machine has the locale `name` (scripts/setup makes tr_TR.UTF-8).
+bool has_locale(const char* name) {
+  locale_t l = ::newlocale(LC_ALL_MASK, name, nullptr);
+  if (l) ::freelocale(l);
+  return l != nullptr;
+}
+
+// The application's locale (the environment its children inherit) changes no match: Turkish rules
+// would part "i" from "I", and plain C would refuse every query outside ASCII.
+TEST_F(SearchFixture, TheSameMatchesUnderEveryLocale) {
+  write("ARCHIVE.ZIP", 1);
+  write("INDEX.HTML", 1);
+  write("\xC3\x9C" "BERSICHT.txt", 1);  // Ü
+  write("notes.txt", 1);
+  index();
+  const std::pair<const char*, Names> queries[] = {
+      {"zip", {"ARCHIVE.ZIP"}},
+      {"index", {"INDEX.HTML"}},
+      {"\xC3\xBC" "bersicht", {"\xC3\x9C" "BERSICHT.txt"}},  // ü
+      {"NOTES", {"notes.txt"}},
+  };
+  const struct {
+    const char* variable;
+    const char* locale;
+  } settings[] = {{"LC_ALL", "tr_TR.UTF-8"}, {"LANG", "tr_TR.UTF-8"}, {"LC_CTYPE", "tr_TR.UTF-8"},
+                  {"LC_ALL", "C"},           {"LANG", "C"},           {"LC_ALL", "C.UTF-8"}};
+  bool turkish = has_locale("tr_TR.UTF-8");
+  for (const auto& setting : settings) {
+    if (!turkish && std::string_view(setting.locale).starts_with("tr_")) continue;
+    SCOPED_TRACE(std::string(setting.variable) + "=" + setting.locale);
+    testing::ScopedEnv all("LC_ALL", nullptr), ctype("LC_CTYPE", nullptr), lang("LANG", nullptr);
+    testing::ScopedEnv set(setting.variable, setting.locale);
+    for (const auto& [query, names] : queries) {
+      EXPECT_EQ(names_of(search(query)), names) << query;
+    }
+  }
+  if (!turkish) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this machine (scripts/setup makes it): checked under C only";
 }
 
 TEST_F(SearchFixture, TwoHundredLargestFilesOutOfManyAndNoFolder) {

@@ -254,6 +254,54 @@ const deep = '['.repeat(depth) + ']'.repeat(depth);
             "invalid args `with` for command `plugin:opener|open_url`: invalid type: sequence, expected a string");
 }
 
+// Messages longer than the bound, counted in characters or only in their UTF-8 bytes, are refused
+// with the length text, native commands and facilities alike; one at the bound is read. The
+// application lives on and answers the next call.
+TEST_F(App, MessagesPastTheLengthBoundAreRefusedAndTheAppGoesOn) {
+  constexpr const char* kPostLong = R"JS(
+const [posts, done] = arguments;
+const bridge = window.webkit.messageHandlers.zelvo;
+(async () => {
+  const replies = [];
+  for (const [cmd, key, bytes, unit] of posts) {
+    const head = '{"cmd":' + JSON.stringify(cmd) + ',"args":{' + JSON.stringify(key) + ':"';
+    const tail = '"}}';
+    // `unit` takes 1 or 3 bytes in UTF-8 and one character either way.
+    const units = Math.floor((bytes - head.length - tail.length) / (unit === 'x' ? 1 : 3));
+    try {
+      replies.push(await bridge.postMessage(head + unit.repeat(units) + tail));
+    } catch (e) {
+      replies.push('thrown: ' + String(e));
+    }
+  }
+  return replies;
+})().then(done);
+)JS";
+  constexpr long long kBound = 16 << 20;
+  const std::string too_long = R"({"ok":false,"error":"Command message longer than 16 MiB"})";
+  const struct {
+    const char* cmd;
+    const char* key;
+    long long bytes;
+    const char* unit;
+    std::string reply;
+  } posts[] = {
+      {"platform", "ignored", kBound, "x", R"({"ok":true,"value":"linux"})"},
+      {"platform", "ignored", kBound + 1, "x", too_long},
+      {"plugin:dialog|message", "title", kBound + 3, "\u20ac", too_long},  // fewer characters than the bound
+      {"delete_to_trash", "paths", 64ll << 20, "x", too_long},
+  };
+  Json list = Json::array();
+  for (const auto& p : posts) list.push_back(Json::array({p.cmd, p.key, p.bytes, p.unit}));
+  Json replies = wd().execute_async(kPostLong, Json::array({list}));
+  ASSERT_EQ(replies.size(), std::size(posts)) << replies;
+  for (std::size_t i = 0; i < std::size(posts); ++i) {
+    EXPECT_EQ(replies[i], posts[i].reply) << posts[i].cmd << " " << posts[i].bytes;
+  }
+  EXPECT_FALSE(session_->app->wait(0ms)) << "the application is still running";
+  EXPECT_EQ(call("platform")["value"], "linux");
+}
+
 TEST_F(App, OpenerAndOriginLockKeepThePageHome) {
   EXPECT_EQ(call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}})["text"],
             "Not allowed to open url file:///etc/passwd");

@@ -30,6 +30,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/text.hpp"
+
 namespace zelvo::e2e {
 
 namespace {
@@ -436,7 +438,7 @@ HttpAnswer http(int port, const std::string& method, const std::string& path, co
   HttpAnswer a;
   a.status = std::stoi(raw.substr(9, 3));
   std::string head = raw.substr(0, head_end);
-  for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : head) c = ascii_lower(c);
   a.body = raw.substr(head_end + 4);
   if (head.find("transfer-encoding: chunked") != std::string::npos) a.body = dechunk(a.body);
   return a;

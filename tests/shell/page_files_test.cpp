@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -180,6 +181,27 @@ TEST(SniffContentType, KnownSignaturesOnly) {
   for (std::string_view text : {"console.log('<html>')"sv, "<abbr>x</abbr>"sv, "body{}"sv, ""sv, "{\"a\":1}"sv}) {
     EXPECT_EQ(sniff_content_type(text), std::nullopt) << text;
   }
+}
+
+// GTK sets the user's locale; under Turkish rules "i" is no lower-case "I", and a tag with an "i"
+// in it must still read as a tag.
+TEST(SniffContentType, TagsReadTheSameUnderEveryLocale) {
+  using namespace std::string_view_literals;
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  bool turkish = false;
+  for (const char* locale : {"tr_TR.UTF-8", "C.UTF-8", "C"}) {
+    if (!std::setlocale(LC_ALL, locale)) continue;
+    turkish = turkish || std::string_view(locale).starts_with("tr_");
+    SCOPED_TRACE(locale);
+    for (std::string_view html : {"<div>x</div>"sv, "<title>t</title>"sv, "<script>x</script>"sv,
+                                  "<iframe src=a>"sv, "<DIV>"sv, "<!doctype html>"sv}) {
+      EXPECT_EQ(sniff_content_type(html), "text/html") << html;
+    }
+    // A dotless "ı" (two bytes) is no "I".
+    EXPECT_EQ(sniff_content_type("<d\xC4\xB1v>x"sv), std::nullopt);
+  }
+  std::setlocale(LC_ALL, before.c_str());
+  if (!turkish) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this machine (scripts/setup makes it): checked under C only";
 }
 
 TEST(ContentTypeFor, FollowsTheLastExtension) {

@@ -39,7 +39,10 @@ Result<Candidates> gather_candidates(std::string_view query, std::string_view sc
   if (!keep.empty() && keep.find('\0') == std::string::npos) {
     if (auto real = canonical_path(keep)) keep = *real;
   }
-  return read_candidates(argv, keep, true, index.deadline, on_kept);
+  // plocate folds letter case by its locale, which is the application's: under Turkish rules "i"
+  // and "I" are no pair, and under plain C a query outside ASCII fails. One fixed UTF-8 locale
+  // gives every user the same matches.
+  return read_candidates(argv, keep, true, index.deadline, on_kept, {"LC_ALL=C.UTF-8"});
 }
 
 }  // namespace zelvo

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -111,18 +112,22 @@ TEST_F(SystemLive, SystemStatsAgreesWithProc) {
 }
 
 // The power supply of a driver that hands over figures no battery has: system_stats answers with
-// a battery reading, the figures it cannot form left out, and the process goes on.
+// a battery reading, the figures it cannot form left out, and the process goes on. Snapshots in a
+// row read the battery once every five seconds, the others answer the reading kept.
 TEST_F(SystemLive, SystemStatsAnswersAPowerSupplyOfImpossibleFigures) {
   testing::TempDir sys;
   for (auto [file, text] : {std::pair{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"},
                             {"power_now", "-9223372036854775808"}, {"voltage_now", "-1500"}}) {
     sys.write(std::string("BAT0/") + file, std::string(text) + "\n");
   }
-  state.read_battery = [root = sys.path()]() -> std::optional<BatteryStats> {
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  state.read_battery = [root = sys.path(), reads]() -> std::optional<BatteryStats> {
+    ++*reads;
     auto d = battery_dictionary_from_sysfs(root);
     if (!d) return std::nullopt;
     return battery_from(*d);
   };
+  const auto start = std::chrono::steady_clock::now();
   auto a = call("system_stats");
   ASSERT_TRUE(a.ok) << a.error;
   Json battery = a.json()["battery"];
@@ -131,7 +136,16 @@ TEST_F(SystemLive, SystemStatsAnswersAPowerSupplyOfImpossibleFigures) {
   EXPECT_TRUE(battery["amperage"].is_null());
   EXPECT_TRUE(battery["watts"].is_null());
   EXPECT_EQ(battery["voltage"], -0.001);
-  EXPECT_TRUE(call("system_stats").ok);
+  constexpr int kSnapshots = 4;
+  for (int i = 1; i < kSnapshots; ++i) {
+    auto again = call("system_stats");
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.json()["battery"], battery);
+  }
+  // However slow the machine, no more than one read per five whole seconds that passed.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(reads->load(), 1);
+  EXPECT_LE(reads->load(), 1 + seconds / 5) << kSnapshots << " snapshots in " << seconds << " s";
 }
 
 // Every thread of the blocking pool held on a latch, and the battery read due: system_stats
