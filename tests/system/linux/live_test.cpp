@@ -1,6 +1,7 @@
 // The commands on this machine: figures against /proc, a loopback connection of the test's own,
 // and signals to processes the test starts itself.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -42,8 +44,6 @@ std::uint64_t meminfo_bytes(const std::string& key) {
   return 0;
 }
 
-// Starts `argv` as a grandchild that is not this process's descendant (its parent ends at once),
-// optionally as another user; gives its pid.
 // Some kernel thread of this machine, by pid and name; none where /proc shows none (a container).
 std::optional<std::pair<std::uint32_t, std::string>> first_kernel_thread() {
   for (const auto& entry : proc::numeric_entries("/proc")) {
@@ -53,15 +53,17 @@ std::optional<std::pair<std::uint32_t, std::string>> first_kernel_thread() {
   return std::nullopt;
 }
 
+// Starts `argv` as a grandchild that is not this process's descendant (its parent ends at once),
+// optionally as another user; gives its pid once it runs `argv` (the pipe closes on exec), so a
+// test never meets it half made: still this user's, still under this program's name.
 pid_t start_orphan(const std::vector<std::string>& argv, std::optional<uid_t> as_user = std::nullopt) {
   int fds[2];
-  if (::pipe(fds) != 0) return -1;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
   pid_t child = ::fork();
   if (child == 0) {
     pid_t grandchild = ::fork();
     if (grandchild == 0) {
       ::close(fds[0]);
-      ::close(fds[1]);
       if (as_user && (::setgid(*as_user) != 0 || ::setuid(*as_user) != 0)) ::_exit(127);
       std::vector<char*> args;
       for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -75,6 +77,10 @@ pid_t start_orphan(const std::vector<std::string>& argv, std::optional<uid_t> as
   ::close(fds[1]);
   pid_t pid = -1;
   (void)!::read(fds[0], &pid, sizeof pid);
+  char rest;
+  for (ssize_t n; (n = ::read(fds[0], &rest, 1)) != 0;) {
+    if (n < 0 && errno != EINTR) break;
+  }
   ::close(fds[0]);
   ::waitpid(child, nullptr, 0);
   return pid;
