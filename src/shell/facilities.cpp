@@ -199,26 +199,107 @@ void ShellWindow::open_dialog(Call call) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+namespace {
+
+// After the cancel GIO may still finish the launch (it starts the handler without the bus) or, with
+// a bus that stays silent, never call back: this long is left to it before the wait is given up.
+constexpr std::chrono::seconds kAfterCancel{1};
+
+// One launch under way. GIO's callback and the pending timer each hold a reference; `done` is
+// called by whichever settles the outcome first. Should GIO never call back, this small record
+// stays, but `done` and what it holds are gone.
+struct Launch {
+  std::function<void(std::optional<std::string>)> done;
+  std::chrono::milliseconds wait;
+  GCancellable* cancel = g_cancellable_new();
+  guint timer = 0;
+  bool cancelled = false;
+  int refs = 1;
+};
+
+void release(Launch* l) {
+  if (--l->refs > 0) return;
+  g_object_unref(l->cancel);
+  delete l;
+}
+
+void finish(Launch* l, std::optional<std::string> failure) {
+  if (!l->done) return;
+  auto done = std::move(l->done);
+  l->done = nullptr;
+  done(std::move(failure));
+}
+
+std::string not_answered_text(std::chrono::milliseconds wait) {
+  std::ostringstream out;
+  out << "The URL may not have been opened: the desktop did not answer within "
+      << static_cast<double>(wait.count()) / 1000 << " s";
+  return out.str();
+}
+
+gboolean on_launch_timer(gpointer data);
+
+void start_timer(Launch* l, std::chrono::milliseconds after) {
+  ++l->refs;
+  l->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(after.count()), on_launch_timer, l,
+                                [](gpointer data) { release(static_cast<Launch*>(data)); });
+}
+
+gboolean on_launch_timer(gpointer data) {
+  auto* l = static_cast<Launch*>(data);
+  l->timer = 0;
+  if (!l->cancelled) {
+    l->cancelled = true;
+    g_cancellable_cancel(l->cancel);
+    if (l->done) start_timer(l, kAfterCancel);
+  } else {
+    finish(l, not_answered_text(l->wait));
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void on_launched(GObject*, GAsyncResult* result, gpointer data) {
+  auto* l = static_cast<Launch*>(data);
+  if (l->timer) {
+    g_source_remove(l->timer);  // its reference goes with it
+    l->timer = 0;
+  }
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+    finish(l, std::nullopt);
+  } else if (l->cancelled && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    // GIO reports the cancel even where it went on and started the handler without the bus.
+    finish(l, not_answered_text(l->wait));
+  } else {
+    finish(l, std::string(error ? error->message : "The URL could not be opened"));
+  }
+  g_clear_error(&error);
+  release(l);
+}
+
+}  // namespace
+
+void launch_url(const std::string& url, std::chrono::milliseconds wait,
+                std::function<void(std::optional<std::string>)> done) {
+  auto* l = new Launch{std::move(done), wait};
+  start_timer(l, wait);
+  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, l->cancel, on_launched, l);
+}
+
 void ShellWindow::open_url(Call call) {
   auto request = open_url_request(call.name, std::move(std::get<Json>(call.args)));
   if (!request) {
     call.reply.reject(request.error());
     return;
   }
-  auto* pending = new Reply(std::move(call.reply));
-  g_app_info_launch_default_for_uri_async(
-      request->url.c_str(), nullptr, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
-        GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-          reply->fulfil(nullptr);
-        } else {
-          reply->reject(error ? error->message : "The URL could not be opened");
-          if (error) g_error_free(error);
-        }
-      },
-      pending);
+  launch_url(request->url, kLaunchWait,
+             [reply = std::make_shared<Reply>(std::move(call.reply))](std::optional<std::string> failure) {
+               if (failure) {
+                 reply->reject(*failure);
+               } else {
+                 reply->fulfil(nullptr);
+               }
+             });
 }
 
 void ShellWindow::start_dragging() {

@@ -33,7 +33,8 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
                           webkit_navigation_action_get_mouse_button(action) == 1 &&
                           !(modifiers & (GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK));
   if (owner->opener_ && link && (plain_new_window || ctrl_or_shift) && in_opener_scope(url)) {
-    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, nullptr, nullptr);
+    // Bounded like the page's own calls: a silent desktop must not gather launches that never end.
+    launch_url(url, kLaunchWait, [](std::optional<std::string>) {});
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,14 @@
 #include "shell/shell.hpp"
 
 namespace zelvo {
+
+// Asks the desktop to open `url` with its default handler and returns at once. `done` is called
+// once on the main loop: with none when the handler was started, otherwise with the page's error
+// text. Once `wait` has passed the launch is cancelled, and a second later at the latest `done` has
+// been called, whatever the desktop (its session bus) does.
+void launch_url(const std::string& url, std::chrono::milliseconds wait,
+                std::function<void(std::optional<std::string> failure)> done);
+inline constexpr std::chrono::seconds kLaunchWait{10};
 
 class ShellWindow {
  public:

@@ -3,9 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "platform/desktop.hpp"
 #include "support/answers.hpp"
 #include "support/child_output.hpp"
+#include "support/silent_bus.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {
@@ -229,23 +228,12 @@ TEST(Reveal, ASilentBusHoldsNothing) {
   OwnDesktop d;
   d.add_folder_handler();
   const std::string item = d.desk.write("items/b.txt", "x");
-  const std::string socket_path = d.desk / "run/silent";
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
+  const testing::SilentBus bus(d.desk / "run/silent");
 
-  EXPECT_EQ(d.reveal(item, "unix:path=" + socket_path, {}, "300"),
-            "answer ok\nthe loop turned while waiting\nended ok\n");
+  EXPECT_EQ(d.reveal(item, bus.address(), {}, "300"), "answer ok\nthe loop turned while waiting\nended ok\n");
   EXPECT_EQ(wait_for_file(d.opened), d.desk / "items" + "\n");
   // It was this bus that kept silent: the reveal had connected to it.
-  const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  EXPECT_GE(accepted, 0);
-  if (accepted >= 0) ::close(accepted);
-  ::close(listener);
+  EXPECT_TRUE(bus.was_connected());
 }
 
 // A file manager that the bus starts: shown when it can; when it cannot and nothing opens folders

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "base/child_process.hpp"
 #include "e2e/harness.hpp"
 #include "shell/context.hpp"
+#include "support/silent_bus.hpp"
 #include "support/temp_dir.hpp"
 
 // Last: its macros (None, Status, True) would reach the other headers.
@@ -316,6 +318,96 @@ TEST_F(App, OpenerAndOriginLockKeepThePageHome) {
     EXPECT_TRUE(wd().url().starts_with("zelvo://localhost/")) << away;
   }
   EXPECT_EQ(wd().execute(kShowsLinuxWording), true);
+}
+
+// What `file` holds once it holds `expected`, or after a minute.
+std::string wait_for_content(const std::string& file, const std::string& expected) {
+  std::string text;
+  for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(50ms)) {
+    std::ifstream in(file);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    if (text == expected) break;
+  }
+  return text;
+}
+
+// A desktop whose session bus comes up after the window and then takes the connection and never
+// answers: GIO's launch waits on it without end. Once the wait's bound has passed the launch is
+// cancelled, GIO starts the handler without the bus, and the page's call is answered; meanwhile
+// the page and the bridge go on answering. A link that leaves the page is handed over the same
+// way. (A bus that keeps silent from the start holds the window itself: the toolkit connects to
+// it while the view is made.)
+TEST(Opener, ASilentBusStillAnswersThePage) {
+  testing::TempDir home, tools;
+  // A handler for web links, so that the launch gets as far as the bus.
+  const std::string opened = tools / "opened";
+  const std::string handler = tools.write("handler", "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+  ::chmod(handler.c_str(), 0755);
+  home.write(".local/share/applications/zelvo-test-browser.desktop",
+             "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + handler +
+                 " %u\nMimeType=x-scheme-handler/https;\n");
+  home.write(".config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=zelvo-test-browser.desktop\n");
+  // The harness's session bus is set for the application by dbus-run-session: this one is put in
+  // its place just before the application starts.
+  const std::string socket_path = tools / "bus";
+  const std::string app = tools.write("app", "#!/bin/sh\nDBUS_SESSION_BUS_ADDRESS='unix:path=" + socket_path +
+                                                 "' exec '" + automation_executable() + "' \"$@\"\n");
+  ::chmod(app.c_str(), 0755);
+  const std::string log = kOut + "/OpenerASilentBus";
+  std::filesystem::create_directories(kOut);
+  AppSession session(home.path(), home.write("dialog-answers"), log, {}, app);
+  WebDriver& wd = *session.wd;
+  ASSERT_EQ(wait_in_page(wd, kShowsLinuxWording), true);
+  const testing::SilentBus bus(socket_path);
+
+  wd.execute(R"JS(
+window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd: 'plugin:opener|open_url', args: { url: 'https://example.com/' } }))
+  .then((reply) => { window.openUrlReply = reply; }, (e) => { window.openUrlReply = 'thrown: ' + String(e); });
+return true;)JS");
+  // While the desktop keeps silent, the page is answered.
+  EXPECT_EQ(call_in_page(wd, "platform")["value"], "linux");
+  // Cancelled, GIO starts the handler without the bus but reports the cancel: whether it opened
+  // cannot be known, and the answer says so.
+  EXPECT_EQ(wait_in_page(wd, "return window.openUrlReply;", 60s),
+            R"({"ok":false,"error":"The URL may not have been opened: the desktop did not answer within 10 s"})");
+  EXPECT_EQ(call_in_page(wd, "plugin:window|title")["value"], "Zelvo");
+  EXPECT_EQ(wd.execute(kShowsLinuxWording), true);
+  // It was this bus that kept silent: the launch had connected to it.
+  EXPECT_TRUE(bus.was_connected());
+  EXPECT_EQ(wait_for_content(opened, "https://example.com/\n"), "https://example.com/\n");
+
+  // A link clicked with Control, as a person would: it is handed to the desktop, not shown.
+  wd.execute(R"JS(
+const a = document.createElement('a');
+a.href = 'https://example.org/';
+a.style.cssText = 'position:fixed;inset:0;z-index:100000;display:block';
+document.body.append(a);
+return true;)JS");
+  Display* x = XOpenDisplay(session.x->display().c_str());
+  ASSERT_NE(x, nullptr);
+  const Window window = window_named(x, "Zelvo");
+  ASSERT_NE(window, 0u);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x, window, &attributes);
+  int cx = 0, cy = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, window, DefaultRootWindow(x), attributes.width / 2, attributes.height / 2, &cx, &cy, &child);
+  XTestFakeMotionEvent(x, DefaultScreen(x), cx, cy, CurrentTime);
+  XSync(x, False);
+  std::this_thread::sleep_for(300ms);
+  const KeyCode ctrl = XKeysymToKeycode(x, XK_Control_L);
+  XTestFakeKeyEvent(x, ctrl, True, CurrentTime);
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XTestFakeKeyEvent(x, ctrl, False, CurrentTime);
+  XSync(x, False);
+  XCloseDisplay(x);
+  // Bounded like the page's call: without the bound the launch would wait on the bus for ever.
+  EXPECT_EQ(wait_for_content(opened, "https://example.com/\nhttps://example.org/\n"),
+            "https://example.com/\nhttps://example.org/\n");
+  EXPECT_TRUE(wd.url().starts_with("zelvo://localhost/")) << wd.url();
+  EXPECT_EQ(call_in_page(wd, "platform")["value"], "linux");
 }
 
 TEST_F(App, ThePageNeverGetsLessThanTheMinimumSize) {
