@@ -2,8 +2,11 @@
 
 namespace zelvo {
 
-bool json_nesting_within(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
+namespace {
+
+// Calls `f` with each character of `text` that lies outside its strings, until `f` answers false.
+template <class F>
+bool each_outside_strings(std::string_view text, F&& f) {
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -13,39 +16,29 @@ bool json_nesting_within(std::string_view text, std::size_t limit) {
       } else if (c == '"') {
         in_string = false;
       }
-      continue;
-    }
-    if (c == '"') {
+    } else if (c == '"') {
       in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
+    } else if (!f(c)) {
+      return false;
     }
   }
   return true;
 }
 
+}  // namespace
+
+bool json_nesting_within(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  return each_outside_strings(text, [&](char c) {
+    if (c == '[' || c == '{') return ++depth <= limit;
+    if ((c == ']' || c == '}') && depth > 0) --depth;
+    return true;
+  });
+}
+
 bool json_items_within(std::string_view text, std::size_t limit) {
   std::size_t items = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if ((c == '[' || c == '{' || c == ',') && ++items > limit) {
-      return false;
-    }
-  }
-  return true;
+  return each_outside_strings(text, [&](char c) { return !(c == '[' || c == '{' || c == ',') || ++items <= limit; });
 }
 
 std::string message_too_long_text() {
