@@ -18,6 +18,7 @@
 #include "shell/context.hpp"
 #include "support/silent_bus.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x_windows.hpp"
 
 // Last: its macros (None, Status, True) would reach the other headers.
 #include <X11/Xlib.h>
@@ -124,30 +125,14 @@ TEST_F(App, ScriptedMessageBoxAndFolderPicker) {
 // The top-level window named `title`, waited for; 0 when none comes.
 Window window_named(Display* x, const std::string& title, std::chrono::seconds wait = 30s) {
   for (auto end = std::chrono::steady_clock::now() + wait;;) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a{};
-        if (XFetchName(x, children[i], &name) && name && title == name && XGetWindowAttributes(x, children[i], &a) &&
-            a.map_state == IsViewable) {
-          found = children[i];
-        }
-        if (name) XFree(name);
-      }
-      if (children) XFree(children);
-    }
-    if (found || std::chrono::steady_clock::now() >= end) return found;
+    const auto found = testing::viewable_window_named(x, title);
+    if (found || std::chrono::steady_clock::now() >= end) return found.value_or(0);
     std::this_thread::sleep_for(100ms);
   }
 }
 
-// Keys pressed as a person would, over `w`: the pointer on it (the focus follows it), then each
-// key, with Shift where the keyboard needs it and Control or Alt when asked.
-void press_keys(Display* x, Window w, const std::vector<KeySym>& keys, bool control = false, bool alt = false) {
+// The pointer over the middle of `w`, where the focus then follows it.
+void point_at(Display* x, Window w) {
   XWindowAttributes a{};
   XGetWindowAttributes(x, w, &a);
   int cx = 0, cy = 0;
@@ -156,6 +141,12 @@ void press_keys(Display* x, Window w, const std::vector<KeySym>& keys, bool cont
   XTestFakeMotionEvent(x, DefaultScreen(x), cx, cy, CurrentTime);
   XSync(x, False);
   std::this_thread::sleep_for(300ms);
+}
+
+// Keys pressed as a person would, over `w`: the pointer on it (the focus follows it), then each
+// key, with Shift where the keyboard needs it and Control or Alt when asked.
+void press_keys(Display* x, Window w, const std::vector<KeySym>& keys, bool control = false, bool alt = false) {
+  point_at(x, w);
   const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L), ctrl = XKeysymToKeycode(x, XK_Control_L),
                 alt_key = XKeysymToKeycode(x, XK_Alt_L);
   for (const KeySym sym : keys) {
@@ -388,14 +379,7 @@ return true;)JS");
   ASSERT_NE(x, nullptr);
   const Window window = window_named(x, "Zelvo");
   ASSERT_NE(window, 0u);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(x, window, &attributes);
-  int cx = 0, cy = 0;
-  Window child = 0;
-  XTranslateCoordinates(x, window, DefaultRootWindow(x), attributes.width / 2, attributes.height / 2, &cx, &cy, &child);
-  XTestFakeMotionEvent(x, DefaultScreen(x), cx, cy, CurrentTime);
-  XSync(x, False);
-  std::this_thread::sleep_for(300ms);
+  point_at(x, window);
   const KeyCode ctrl = XKeysymToKeycode(x, XK_Control_L);
   XTestFakeKeyEvent(x, ctrl, True, CurrentTime);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);

@@ -15,6 +15,7 @@
 
 #include "e2e/harness.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x_windows.hpp"
 #include "zelvo_widget.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with what comes before.
@@ -137,23 +138,7 @@ struct Screen {
   ~Screen() {
     if (x) XCloseDisplay(x);
   }
-  std::optional<Window> find(const std::string& title) {
-    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
-    unsigned n = 0;
-    std::optional<Window> found;
-    if (!XQueryTree(x, root, &root, &parent, &children, &n)) return found;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      char* name = nullptr;
-      XWindowAttributes a{};
-      if (XFetchName(x, children[i], &name) && name && title == name && XGetWindowAttributes(x, children[i], &a) &&
-          a.map_state == IsViewable) {
-        found = children[i];
-      }
-      if (name) XFree(name);
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  std::optional<Window> find(const std::string& title) { return zelvo::testing::viewable_window_named(x, title); }
   // The window's pixels written to a PNG file; the count of white ones (the texts).
   int capture(Window w, const std::string& file, int* width, int* height) {
     XWindowAttributes a{};
