@@ -81,6 +81,7 @@ enum class Fs {
   kFat,           // through fusefat
   kExfat,         // through exfat-fuse
   kFuse2KernelNumbers,  // libfuse2 passthrough, the library's own inode numbers
+  kFuse2OneLink,        // the same, saying every file has one link, as some stores do
   kFuse2UseIno,         // libfuse2 passthrough with use_ino
   kFuse3NoReplace,      // libfuse3 passthrough by path that honours the no-replace rename
   kFuse3NoFlags,        // libfuse3 passthrough that refuses every rename flag
@@ -122,6 +123,7 @@ constexpr FsInfo kFileSystems[] = {
     {Fs::kFat, "fat_fusefat", false},
     {Fs::kExfat, "exfat_fuse", false},
     {Fs::kFuse2KernelNumbers, "fuse2_kernel_numbers", true},
+    {Fs::kFuse2OneLink, "fuse2_one_link", true},
     {Fs::kFuse2UseIno, "fuse2_use_ino", true},
     {Fs::kFuse3NoReplace, "fuse3_no_replace", true},
     {Fs::kFuse3NoFlags, "fuse3_no_flags", true},
@@ -159,6 +161,8 @@ struct KnownFault {
 constexpr char kMountAtRename[] = "a mount that lands at the rename goes to the Trash with the move";
 constexpr char kSwapOnPathStore[] = "a swap at the rename on a path-based FUSE store moves the other entry";
 constexpr char kFuse2Numbers[] = "libfuse2 with the kernel's own numbers refuses every file and link";
+constexpr char kFuse2OneLinkCopies[] =
+    "libfuse2 with the kernel's own numbers, one link per file: a refusal leaves a second name and a record";
 constexpr char kFatTakesNothing[] = "FAT and exFAT take nothing (no links for the record)";
 constexpr char kExdevWithinMount[] = "EXDEV within one mount gives the wrong reason and leaves a Trash";
 constexpr char kTrashForNothing[] = "a refusal after the Trash was opened leaves the Trash it made";
@@ -194,6 +198,17 @@ const std::vector<KnownFault> kKnownFaults = {
     {Fs::kFuse2KernelNumbers, Move::kMountBeforeRename, kMountAtRename},
     {Fs::kFuse2KernelNumbers, Move::kMountAtRename, kMountAtRename},
     {Fs::kFuse2KernelNumbers, Move::kLateRefusalNoTrashYet, kTrashForNothing},
+    {Fs::kFuse2OneLink, Move::kFile, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kLink, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kOddName, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kNotUtf8, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kLongName, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kTakenName, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kSwapBeforeRename, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kSwapAtRename, kFuse2OneLinkCopies},
+    {Fs::kFuse2OneLink, Move::kMountBeforeRename, kMountAtRename},
+    {Fs::kFuse2OneLink, Move::kMountAtRename, kMountAtRename},
+    {Fs::kFuse2OneLink, Move::kLateRefusalNoTrashYet, kFuse2OneLinkCopies},
     {Fs::kFuse2UseIno, Move::kMountBeforeRename, kMountAtRename},
     {Fs::kFuse2UseIno, Move::kMountAtRename, kMountAtRename},
     {Fs::kFuse2UseIno, Move::kLateRefusalNoTrashYet, kTrashForNothing},
@@ -604,12 +619,14 @@ std::unique_ptr<Volume> mount_volume(Fs which, const std::string& dir) {
       break;
     }
     case Fs::kFuse2KernelNumbers:
+    case Fs::kFuse2OneLink:
     case Fs::kFuse2UseIno: {
       if (::access("/dev/fuse", R_OK | W_OK) != 0) throw Unmountable{"no /dev/fuse: " + errno_text()};
       const std::string backing = dir + "/backing";
       ::mkdir(backing.c_str(), 0755);
       std::vector<std::string> argv{ZELVO_FUSE2_PASSTHROUGH, backing, mnt};
       if (which == Fs::kFuse2UseIno) argv.insert(argv.end(), {"-o", "use_ino"});
+      if (which == Fs::kFuse2OneLink) argv.push_back("--one-link");
       auto daemon = std::make_shared<Daemon>(argv);
       v->keep(daemon);
       wait_mounted(mnt, daemon.get(), "the libfuse2 passthrough");
@@ -849,6 +866,9 @@ std::string run_cell(const Cell& cell, const std::string& dir) {
     v = mount_volume(cell.fs, dir);
   } catch (const Unmountable& u) {
     return "\x02" + u.why;
+  }
+  if (expected(cell.fs, cell.move).moved && !is_program("trash-list")) {
+    return "\x02trash-cli is not installed (Debian package trash-cli): a move cannot be checked";
   }
   const std::string mark = "of the cell " + cell.name;
   Setup s;

@@ -3,7 +3,9 @@
 // that may not replace), and without "-o use_ino" the inode numbers are the library's own node
 // numbers, not the backing folder's. libfuse2 and libfuse3 cannot share a process, so this is a
 // program of its own, started as a child:
-//   fuse2_passthrough BACKING MOUNTPOINT [fuse options...]
+//   fuse2_passthrough BACKING MOUNTPOINT [--one-link] [fuse options...]
+// With --one-link every entry but a folder says it has one link, as some stores do whatever
+// links they hold.
 // It serves in the foreground, one request at a time, until unmounted or killed.
 //
 // It swaps entries at the rename as support/swap_at_rename.hpp says.
@@ -25,12 +27,15 @@
 namespace {
 
 int g_root = -1;
+bool g_one_link = false;
 
 const char* rel(const char* path) { return path[1] == '\0' ? "." : path + 1; }
 int fail() { return -errno; }
 
 int on_getattr(const char* path, struct stat* st) {
-  return ::fstatat(g_root, rel(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : fail();
+  if (::fstatat(g_root, rel(path), st, AT_SYMLINK_NOFOLLOW) != 0) return fail();
+  if (g_one_link && !S_ISDIR(st->st_mode)) st->st_nlink = 1;
+  return 0;
 }
 int on_readlink(const char* path, char* buf, size_t size) {
   const ssize_t n = ::readlinkat(g_root, rel(path), buf, size - 1);
@@ -159,7 +164,13 @@ int main(int argc, char** argv) {
   args[n++] = argv[2];
   args[n++] = fg.data();
   args[n++] = single.data();
-  for (int i = 3; i < argc && n < 63; ++i) args[n++] = argv[i];
+  for (int i = 3; i < argc && n < 63; ++i) {
+    if (strcmp(argv[i], "--one-link") == 0) {
+      g_one_link = true;
+    } else {
+      args[n++] = argv[i];
+    }
+  }
   args[n] = nullptr;
   return fuse_main(n, args, &ops, nullptr);
 }
