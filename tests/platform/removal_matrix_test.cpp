@@ -35,6 +35,7 @@
 #include "base/text.hpp"
 #include "platform/held_item.hpp"
 #include "platform/trash_mover.hpp"
+#include "support/child_output.hpp"
 #include "support/odd_fs.hpp"
 #include "support/private_mounts.hpp"
 #include "support/seam_hook.hpp"
@@ -393,6 +394,7 @@ class Daemon {
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
+    ::close_range(3, ~0U, 0);  // the cell's pipe to the test among them
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -406,6 +408,7 @@ class Daemon {
   }
   // Whether it has ended (an exit code of 127: it could not be started).
   std::optional<int> ended() {
+    if (pid_ <= 0) return 127;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
     pid_ = -1;
@@ -706,36 +709,25 @@ std::vector<std::string> mounts_inside(const std::string& folder) {
 }
 
 // trash-cli's programs, with a UTF-8 locale and names of any bytes passed through.
-std::vector<std::string> trash_cli_env() {
-  return {"LC_ALL=C.UTF-8", "PYTHONIOENCODING=utf-8:surrogateescape"};
+const std::vector<std::string>& trash_cli_env() {
+  static const std::vector<std::string> env{"LC_ALL=C.UTF-8", "PYTHONIOENCODING=utf-8:surrogateescape"};
+  return env;
 }
 
 // trash-restore asks which item to put back; the only one listed under `folder` is taken.
-std::string trash_restore(const std::string& folder, int& status) {
-  int in[2], out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+testing::ChildRun trash_restore(const std::string& folder) {
+  int in[2];
+  if (::pipe(in) != 0 || ::write(in[1], "0\n", 2) != 2) return {"no pipe", -1};
+  auto run = testing::run_child([&] {
     ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
+    ::dup2(1, 2);
     ::close(in[1]);
-    ::close(out[0]);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::setenv("PYTHONIOENCODING", "utf-8:surrogateescape", 1);
+    for (const auto& e : trash_cli_env()) ::putenv(const_cast<char*>(e.c_str()));
     ::execlp("trash-restore", "trash-restore", folder.c_str(), nullptr);
-    ::_exit(127);
-  }
+  });
   ::close(in[0]);
-  ::close(out[1]);
-  (void)!::write(in[1], "0\n", 2);
   ::close(in[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  ::waitpid(pid, &status, 0);
-  return got;
+  return run;
 }
 
 struct Findings {
@@ -847,9 +839,9 @@ std::string verdict(const Volume& v, const std::string& cell_dir, const Setup& s
   auto list = run_program({"trash-list"}, options);
   f.expect(list && list->succeeded(), "trash-list failed");
   if (list) f.expect(list->out.find(" " + as_listed + "\n") != std::string::npos, "trash-list does not list " + as_listed);
-  int status = -1;
-  const std::string said = trash_restore(cell_dir + "/", status);
-  f.expect(WIFEXITED(status) && WEXITSTATUS(status) == 0, "trash-restore failed: " + said);
+  const auto restore = trash_restore(cell_dir + "/");
+  const std::string& said = restore.out;
+  f.expect(WIFEXITED(restore.status) && WEXITSTATUS(restore.status) == 0, "trash-restore failed: " + said);
   const std::string back = is_valid_utf8(original) ? original : as_listed;
   f.expect(is_entry(back, s.item), "trash-restore did not put the item back at " + as_listed + ": " + said);
   f.expect(!exists(own_trash + "/files/" + entry) && !exists(own_trash + "/info/" + record_name),
