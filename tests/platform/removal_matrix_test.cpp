@@ -242,6 +242,8 @@ bool is_swap(Move m) {
   return m == Move::kSwapAtReach || m == Move::kSwapBeforeRename || m == Move::kSwapAtRename ||
          m == Move::kLateRefusalNoTrashYet;
 }
+// The swaps the test makes itself at a race seam; the one at the rename is the file system's.
+bool swapped_at_seam(Move m) { return is_swap(m) && m != Move::kSwapAtRename; }
 bool is_mount(Move m) {
   return m == Move::kMountAtReach || m == Move::kMountBeforeRename || m == Move::kMountAtRename;
 }
@@ -905,7 +907,9 @@ std::string run_cell(const Cell& cell, const std::string& dir) {
     return "\x02" + u.why;
   }
   const std::string own_trash = v->top + "/.Trash-" + std::to_string(::getuid());
-  if (cell.move == Move::kTakenName || ((is_swap(cell.move) || is_mount(cell.move)) && cell.move != Move::kLateRefusalNoTrashYet)) {
+  const bool used_volume =
+      cell.move == Move::kTakenName || ((is_swap(cell.move) || is_mount(cell.move)) && cell.move != Move::kLateRefusalNoTrashYet);
+  if (used_volume) {
     for (const auto& d : {own_trash, own_trash + "/files", own_trash + "/info"}) {
       if (::mkdir(d.c_str(), 0700) != 0) return "the Trash cannot be made: " + errno_text();
     }
@@ -930,7 +934,7 @@ std::string run_cell(const Cell& cell, const std::string& dir) {
   std::string acted;
   bool done = false;
   std::unique_ptr<testing::SeamHook> hook;
-  if (is_swap(cell.move) && cell.move != Move::kSwapAtRename) {
+  if (swapped_at_seam(cell.move)) {
     hook = std::make_unique<testing::SeamHook>([&](At at, std::string_view) {
       if (at != moment || done) return;
       done = true;
@@ -958,7 +962,7 @@ std::string run_cell(const Cell& cell, const std::string& dir) {
   hook.reset();
   if (!acted.empty()) return acted;
   const Expect expect = expected(cell.fs, cell.move);
-  if ((is_mount(cell.move) || (is_swap(cell.move) && cell.move != Move::kSwapAtRename)) && !done &&
+  if ((is_mount(cell.move) || swapped_at_seam(cell.move)) && !done &&
       !(answer.moved == expect.moved && expect.says.empty())) {
     // The moment never came: say what happened instead.
     if (!answer.moved) return "refused before the moment came: " + answer.why;
