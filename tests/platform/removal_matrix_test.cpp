@@ -152,11 +152,10 @@ constexpr MoveInfo kMoves[] = {
 };
 
 // The one column of known faults: a cell named here fails today for that fault and is skipped
-// until it is mended. Remove a line when its mend lands. No move named: every cell of that file
-// system.
+// until it is mended. Remove a line when its mend lands.
 struct KnownFault {
   Fs fs;
-  std::optional<Move> move;
+  Move move;
   const char* fault;
 };
 constexpr char kMountAtRename[] = "a mount that lands at the rename goes to the Trash with the move";
@@ -177,7 +176,17 @@ const std::vector<KnownFault> kKnownFaults = {
     {Fs::kBtrfs, Move::kMountBeforeRename, kMountAtRename},
     {Fs::kBtrfs, Move::kMountAtRename, kMountAtRename},
     {Fs::kBtrfs, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kBtrfsSubvolume, std::nullopt, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kFile, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kFolder, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kLink, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kOddName, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kNotUtf8, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kLongName, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kTakenName, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kSwapBeforeRename, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kMountBeforeRename, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kMountAtRename, kExdevWithinMount},
+    {Fs::kBtrfsSubvolume, Move::kLateRefusalNoTrashYet, kExdevWithinMount},
     {Fs::kTmpfs, Move::kMountBeforeRename, kMountAtRename},
     {Fs::kTmpfs, Move::kMountAtRename, kMountAtRename},
     {Fs::kTmpfs, Move::kLateRefusalNoTrashYet, kTrashForNothing},
@@ -188,8 +197,26 @@ const std::vector<KnownFault> kKnownFaults = {
     {Fs::kOverlayLower, Move::kMountBeforeRename, kExdevWithinMount},
     {Fs::kOverlayLower, Move::kMountAtRename, kExdevWithinMount},
     {Fs::kOverlayLower, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kFat, std::nullopt, kFatTakesNothing},
-    {Fs::kExfat, std::nullopt, kFatTakesNothing},
+    {Fs::kFat, Move::kFile, kFatTakesNothing},
+    {Fs::kFat, Move::kFolder, kFatTakesNothing},
+    {Fs::kFat, Move::kLongName, kFatTakesNothing},
+    {Fs::kFat, Move::kTakenName, kFatTakesNothing},
+    {Fs::kFat, Move::kSwapAtReach, kFatTakesNothing},
+    {Fs::kFat, Move::kSwapBeforeRename, kFatTakesNothing},
+    {Fs::kFat, Move::kMountAtReach, kFatTakesNothing},
+    {Fs::kFat, Move::kMountBeforeRename, kFatTakesNothing},
+    {Fs::kFat, Move::kMountAtRename, kFatTakesNothing},
+    {Fs::kFat, Move::kLateRefusalNoTrashYet, kFatTakesNothing},
+    {Fs::kExfat, Move::kFile, kFatTakesNothing},
+    {Fs::kExfat, Move::kFolder, kFatTakesNothing},
+    {Fs::kExfat, Move::kLongName, kFatTakesNothing},
+    {Fs::kExfat, Move::kTakenName, kFatTakesNothing},
+    {Fs::kExfat, Move::kSwapAtReach, kFatTakesNothing},
+    {Fs::kExfat, Move::kSwapBeforeRename, kFatTakesNothing},
+    {Fs::kExfat, Move::kMountAtReach, kFatTakesNothing},
+    {Fs::kExfat, Move::kMountBeforeRename, kFatTakesNothing},
+    {Fs::kExfat, Move::kMountAtRename, kFatTakesNothing},
+    {Fs::kExfat, Move::kLateRefusalNoTrashYet, kFatTakesNothing},
     {Fs::kFuse2KernelNumbers, Move::kFile, kFuse2Numbers},
     {Fs::kFuse2KernelNumbers, Move::kLink, kFuse2Numbers},
     {Fs::kFuse2KernelNumbers, Move::kOddName, kFuse2Numbers},
@@ -224,7 +251,7 @@ const std::vector<KnownFault> kKnownFaults = {
 
 const char* known_fault(Fs fs, Move move) {
   for (const auto& k : kKnownFaults) {
-    if (k.fs == fs && (!k.move || *k.move == move)) return k.fault;
+    if (k.fs == fs && k.move == move) return k.fault;
   }
   return nullptr;
 }
