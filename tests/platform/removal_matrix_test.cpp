@@ -33,8 +33,8 @@
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
-#include "platform/held_item.hpp"
-#include "platform/trash_mover.hpp"
+#include "platform/removal/linux/held_checks.hpp"
+#include "platform/removal/trash_mover.hpp"
 #include "support/child_output.hpp"
 #include "support/odd_fs.hpp"
 #include "support/private_mounts.hpp"
@@ -54,18 +54,17 @@ namespace fs = std::filesystem;
 using At = testing::SeamHook::At;
 
 // ---------------------------------------------------------------------------------------------
-// The one door to the facility: every cell moves through here. Success, or the refusal's text
-// without the lead-in every failure text starts with.
+// The one door to the facility: every cell moves through here. Success, or the refusal's kind
+// and text.
 struct Answer {
   bool moved = false;
   std::string why;
+  Refused kind = Refused::io;
 };
 Answer remove_item(std::string_view path) {
   auto done = move_to_trash(path);
   if (done) return {true, ""};
-  std::string why = done.error();
-  if (why.starts_with(kTrashLeadIn)) why.erase(0, kTrashLeadIn.size());
-  return {false, why};
+  return {false, done.error(), done.failure().kind};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,36 +166,6 @@ constexpr char kFatTakesNothing[] = "FAT and exFAT take nothing (no links for th
 constexpr char kExdevWithinMount[] = "EXDEV within one mount gives the wrong reason and leaves a Trash";
 constexpr char kTrashForNothing[] = "a refusal after the Trash was opened leaves the Trash it made";
 const std::vector<KnownFault> kKnownFaults = {
-    {Fs::kExt4, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kExt4, Move::kMountAtRename, kMountAtRename},
-    {Fs::kExt4, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kXfs, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kXfs, Move::kMountAtRename, kMountAtRename},
-    {Fs::kXfs, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kBtrfs, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kBtrfs, Move::kMountAtRename, kMountAtRename},
-    {Fs::kBtrfs, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kBtrfsSubvolume, Move::kFile, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kFolder, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kLink, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kOddName, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kNotUtf8, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kLongName, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kTakenName, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kSwapBeforeRename, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kMountBeforeRename, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kMountAtRename, kExdevWithinMount},
-    {Fs::kBtrfsSubvolume, Move::kLateRefusalNoTrashYet, kExdevWithinMount},
-    {Fs::kTmpfs, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kTmpfs, Move::kMountAtRename, kMountAtRename},
-    {Fs::kTmpfs, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kOverlayUpper, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kOverlayUpper, Move::kMountAtRename, kMountAtRename},
-    {Fs::kOverlayUpper, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kOverlayLower, Move::kFolder, kExdevWithinMount},
-    {Fs::kOverlayLower, Move::kMountBeforeRename, kExdevWithinMount},
-    {Fs::kOverlayLower, Move::kMountAtRename, kExdevWithinMount},
-    {Fs::kOverlayLower, Move::kLateRefusalNoTrashYet, kTrashForNothing},
     {Fs::kFat, Move::kFile, kFatTakesNothing},
     {Fs::kFat, Move::kFolder, kFatTakesNothing},
     {Fs::kFat, Move::kLongName, kFatTakesNothing},
@@ -217,36 +186,6 @@ const std::vector<KnownFault> kKnownFaults = {
     {Fs::kExfat, Move::kMountBeforeRename, kFatTakesNothing},
     {Fs::kExfat, Move::kMountAtRename, kFatTakesNothing},
     {Fs::kExfat, Move::kLateRefusalNoTrashYet, kFatTakesNothing},
-    {Fs::kFuse2KernelNumbers, Move::kFile, kFuse2Numbers},
-    {Fs::kFuse2KernelNumbers, Move::kLink, kFuse2Numbers},
-    {Fs::kFuse2KernelNumbers, Move::kOddName, kFuse2Numbers},
-    {Fs::kFuse2KernelNumbers, Move::kNotUtf8, kFuse2Numbers},
-    {Fs::kFuse2KernelNumbers, Move::kLongName, kFuse2Numbers},
-    {Fs::kFuse2KernelNumbers, Move::kTakenName, kFuse2Numbers},
-    {Fs::kFuse2KernelNumbers, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kFuse2KernelNumbers, Move::kMountAtRename, kMountAtRename},
-    {Fs::kFuse2KernelNumbers, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kFuse2OneLink, Move::kFile, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kLink, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kOddName, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kNotUtf8, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kLongName, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kTakenName, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kSwapBeforeRename, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kSwapAtRename, kFuse2OneLinkCopies},
-    {Fs::kFuse2OneLink, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kFuse2OneLink, Move::kMountAtRename, kMountAtRename},
-    {Fs::kFuse2OneLink, Move::kLateRefusalNoTrashYet, kFuse2OneLinkCopies},
-    {Fs::kFuse2UseIno, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kFuse2UseIno, Move::kMountAtRename, kMountAtRename},
-    {Fs::kFuse2UseIno, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kFuse3NoReplace, Move::kSwapAtRename, kSwapOnPathStore},
-    {Fs::kFuse3NoReplace, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kFuse3NoReplace, Move::kMountAtRename, kMountAtRename},
-    {Fs::kFuse3NoReplace, Move::kLateRefusalNoTrashYet, kTrashForNothing},
-    {Fs::kFuse3NoFlags, Move::kMountBeforeRename, kMountAtRename},
-    {Fs::kFuse3NoFlags, Move::kMountAtRename, kMountAtRename},
-    {Fs::kFuse3NoFlags, Move::kLateRefusalNoTrashYet, kTrashForNothing},
 };
 
 const char* known_fault(Fs fs, Move move) {
