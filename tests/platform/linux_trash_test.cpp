@@ -733,6 +733,28 @@ TEST(LinuxTrash, AFolderRenamedWithAMountInsideStillHoldsIt) {
   EXPECT_EQ(*got, "");
 }
 
+// The table this process kept was read before it forked into a mount namespace of its own, where
+// a mount lands: the child reads its own table, or the folder would move mount and all.
+TEST(LinuxTrash, AChildInAnotherMountNamespaceReadsItsOwnTable) {
+  testing::TempDir t;
+  const std::string base = real(t.path());
+  t.write("first/read-the-table.txt", "a folder's move reads the table");
+  t.mkdir("docs/usb");
+  ASSERT_TRUE(move_to_trash(base + "/first").ok());
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (!testing::mount_tmpfs(base + "/docs/usb", "1m")) return std::string("cannot mount");
+    auto moved = move_to_trash(base + "/docs");
+    f.expect(!moved, "a folder holding a mount moved");
+    if (!moved) f.expect(moved.failure().kind == Refused::holds_mount, "unexpected text: " + testing::shown(moved));
+    f.expect(fs::exists(base + "/docs/usb"), "the folder is not in its place");
+    ::umount2((base + "/docs/usb").c_str(), MNT_DETACH);
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
 TEST(LinuxTrash, AMountTableNotReadWholeRefusesAFolder) {
   testing::TempDir t;
   t.write("folder/file.txt", "x");

@@ -25,6 +25,15 @@ struct EntryId {
   bool operator==(const EntryId& o) const { return device == o.device && inode == o.inode; }
 };
 
+// How an entry looked when it was reached: what tells it apart on a file system whose numbers
+// name places rather than entries (libfuse2 without use_ino gives each name a number of its own).
+struct EntryLook {
+  std::int64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::uint32_t uid = 0;
+  bool operator==(const EntryLook&) const = default;
+};
+
 // The item a removal acts on, with the folder that holds it kept open.
 class HeldItem {
  public:
@@ -34,6 +43,7 @@ class HeldItem {
   int folder() const { return folder_.get(); }
   // None when the folder was reached but holds no entry of that name.
   const std::optional<EntryId>& entry() const { return entry_; }
+  const EntryLook& look() const { return look_; }
   bool exists() const { return entry_.has_value(); }
   bool is_link() const;
   // The entry itself, held without opening it: what a removal measures is reached through it,
@@ -55,8 +65,17 @@ class HeldItem {
   std::string top_path_;
   std::uint64_t mount_ = 0;
   std::optional<EntryId> entry_;
+  EntryLook look_;
   UniqueFd entry_fd_;
 };
+
+// The look of an entry from its metadata.
+template <class Stat>
+EntryLook look_of(const Stat& st) {
+  return {static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec),
+          static_cast<std::uint32_t>(st.st_uid)};
+}
 
 // Reaches the item: its path resolved as trash_target does, then every folder of that resolved
 // parent opened from the root without following a link (a folder swapped for a link meanwhile

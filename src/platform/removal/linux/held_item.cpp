@@ -74,6 +74,7 @@ Removal<HeldItem> reach_item(std::string_view path) {
   struct stat st;
   if (entry && ::fstat(entry.get(), &st) == 0) {
     item.entry_ = EntryId{st.st_dev, st.st_ino, st.st_mode};
+    item.look_ = look_of(st);
     item.entry_fd_ = std::move(entry);
   } else if (errno != ENOENT) {
     return refusal(Refused::io, "the item cannot be read: " + os_error_text(errno));

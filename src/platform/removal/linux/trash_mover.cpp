@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <tuple>
 #include <mutex>
 
 #include "base/os_error.hpp"
@@ -60,6 +61,57 @@ int rename_no_replace(int from, const char* from_name, int to, const char* to_na
   return ::renameat2(from, from_name, to, to_name, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
+bool same_number(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What a file system's numbers stay true to, learnt once per file system from entries of our
+// own in info/: whether an entry keeps its number across a rename (a folder numbered by its path
+// does not), and whether a second name of a file shows the file's number (libfuse2 without use_ino
+// numbers each name apart). A file system that cannot be asked is taken to keep them.
+enum class Numbers { kKeptOnRename, kSharedByLinks };
+
+bool numbers_hold(int info, mode_t kind, Numbers what) {
+  struct stat folder;
+  if (::fstat(info, &folder) != 0) return true;
+  static std::mutex guard;
+  static std::map<std::tuple<dev_t, mode_t, Numbers>, bool> known;
+  const auto key = std::make_tuple(folder.st_dev, kind & S_IFMT, what);
+  {
+    std::lock_guard lock(guard);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+  }
+  static std::atomic<unsigned> probes{0};
+  const std::string name = ".numbering-" + unique_suffix() + "-" + std::to_string(probes.fetch_add(1));
+  const std::string other = name + ".other";
+  const bool made = S_ISDIR(kind)   ? ::mkdirat(info, name.c_str(), 0700) == 0
+                    : S_ISLNK(kind) ? ::symlinkat("numbering", info, name.c_str()) == 0
+                                    : UniqueFd(::openat(info, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)).get() >= 0;
+  if (!made) return true;
+  struct stat first {}, second {};
+  bool asked = ::fstatat(info, name.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0;
+  if (what == Numbers::kKeptOnRename) {
+    asked = asked && ::renameat(info, name.c_str(), info, other.c_str()) == 0;
+  } else {
+    asked = asked && ::linkat(info, name.c_str(), info, other.c_str(), 0) == 0;
+  }
+  asked = asked && ::fstatat(info, other.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0;
+  const int flags = S_ISDIR(kind) ? AT_REMOVEDIR : 0;
+  ::unlinkat(info, other.c_str(), flags);
+  ::unlinkat(info, name.c_str(), flags);
+  // A file system without links has nothing to learn here: it is never moved into by a link.
+  const bool holds = !asked || same_number(first, second);
+  std::lock_guard lock(guard);
+  known[key] = holds;
+  return holds;
+}
+
+// Whether `st` is the item as it was reached, by its number where the file system's numbers stand
+// for entries, else (names numbered apart) by what it looked like.
+bool is_as_reached(const struct stat& st, const HeldItem& item, int info) {
+  if ((st.st_mode & S_IFMT) != (item.entry()->mode & S_IFMT)) return false;
+  if (!S_ISDIR(st.st_mode) && !numbers_hold(info, S_IFREG, Numbers::kSharedByLinks)) return look_of(st) == item.look();
+  return EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry();
+}
+
 // What came of a move that may not replace anything.
 // Another entry took the old name while the item was being linked away from it.
 constexpr int kSwapped = -1;
@@ -72,8 +124,6 @@ struct Placed {
   bool linked_held = false;
   struct stat arrived {};
 };
-
-bool same_number(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The file system has no links at all (FAT, exFAT), as against a link refused for this item.
 bool no_links_here(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS; }
@@ -118,7 +168,7 @@ Placed claimed_rename(int from, const std::string& from_name, int to, const std:
 // folder, it is renamed onto an entry made for it just now (claimed_rename). `held` is the entry
 // as held (O_PATH), linked by itself, or -1 to link what the name holds.
 Placed move_without_replacing(int from, const std::string& from_name, int to, const std::string& to_name, int held,
-                              bool folder) {
+                              bool folder, const HeldItem* item = nullptr, int info = -1) {
   const int err = rename_no_replace(from, from_name.c_str(), to, to_name.c_str());
   if (err != EINVAL) return {err};
   // EINVAL is also a folder moved into itself: the rename below says so again.
@@ -139,6 +189,12 @@ Placed move_without_replacing(int from, const std::string& from_name, int to, co
   // the old name is compared with, never the new name.
   struct stat old_name, new_name, was;
   const bool have_new = ::fstatat(to, to_name.c_str(), &new_name, AT_SYMLINK_NOFOLLOW) == 0;
+  // A store that finds a held entry by its path (libfuse's path-based ones) links whatever took
+  // its place there: the new name must be the item as it was reached, or it goes again at once.
+  if (item && by_held && have_new && !is_as_reached(new_name, *item, info)) {
+    ::unlinkat(to, to_name.c_str(), 0);
+    return {kSwapped};
+  }
   const bool same = ::fstatat(from, from_name.c_str(), &old_name, AT_SYMLINK_NOFOLLOW) == 0 && have_new &&
                     (by_held ? ::fstat(held, &was) == 0 && same_number(old_name, was) : same_number(old_name, new_name));
   if (same && ::unlinkat(from, from_name.c_str(), 0) == 0) {
@@ -152,39 +208,6 @@ Placed move_without_replacing(int from, const std::string& from_name, int to, co
     ::unlinkat(to, to_name.c_str(), 0);
   }
   return {why};
-}
-
-// Whether the file system gives an entry of this kind another number when it is renamed (one
-// that numbers folders by their path). Learnt once per file system and kind, from an entry of our
-// own renamed in info/; a file system that cannot be asked is taken to keep its numbers.
-bool renumbers_on_rename(int info, mode_t kind) {
-  struct stat folder;
-  if (::fstat(info, &folder) != 0) return false;
-  static std::mutex guard;
-  static std::map<std::pair<dev_t, mode_t>, bool> known;
-  const auto key = std::make_pair(folder.st_dev, kind & S_IFMT);
-  {
-    std::lock_guard lock(guard);
-    if (auto it = known.find(key); it != known.end()) return it->second;
-  }
-  static std::atomic<unsigned> probes{0};
-  const std::string name = ".numbering-" + unique_suffix() + "-" + std::to_string(probes.fetch_add(1));
-  const std::string moved = name + ".moved";
-  const bool made = S_ISDIR(kind)   ? ::mkdirat(info, name.c_str(), 0700) == 0
-                    : S_ISLNK(kind) ? ::symlinkat("numbering", info, name.c_str()) == 0
-                                    : UniqueFd(::openat(info, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)).get() >= 0;
-  if (!made) return false;
-  struct stat before {}, after {};
-  const bool asked = ::fstatat(info, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     ::renameat(info, name.c_str(), info, moved.c_str()) == 0 &&
-                     ::fstatat(info, moved.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0;
-  const int flags = S_ISDIR(kind) ? AT_REMOVEDIR : 0;
-  ::unlinkat(info, moved.c_str(), flags);
-  ::unlinkat(info, name.c_str(), flags);
-  const bool renumbers = asked && !same_number(before, after);
-  std::lock_guard lock(guard);
-  known[key] = renumbers;
-  return renumbers;
 }
 
 // True when it went back.
@@ -230,11 +253,11 @@ bool arrived_as_reached(const HeldItem& item, const TrashFolders& trash, const s
     return false;
   }
   if (placed.linked_held) return same_number(st, placed.arrived);
-  const bool as_reached = EntryId{st.st_dev, st.st_ino, st.st_mode} == *item.entry();
+  const bool as_reached = is_as_reached(st, item, trash.info.get());
   struct stat held;
   if (::fstat(item.entry_fd(), &held) != 0) return as_reached;
   if (!same_number(held, st)) return false;
-  return as_reached || renumbers_on_rename(trash.info.get(), item.entry()->mode);
+  return as_reached || !numbers_hold(trash.info.get(), item.entry()->mode, Numbers::kKeptOnRename);
 }
 
 Outcome move_into(const HeldItem& item, const TrashFolders& trash, Refusal& why) {
@@ -263,7 +286,8 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, Refusal& why)
     }
     race_seam::reached(race_seam::At::kBeforeRename, item.path());
     // Never over an entry the Trash already holds: a leftover without its record stays.
-    const Placed placed = move_without_replacing(item.folder(), name, trash.files.get(), entry, item.entry_fd(), folder);
+    const Placed placed =
+        move_without_replacing(item.folder(), name, trash.files.get(), entry, item.entry_fd(), folder, &item, trash.info.get());
     if (placed.err == 0) {
       race_seam::reached(race_seam::At::kAfterRename, item.path());
       // Between the last check and the rename another entry may have taken the name, or a folder
