@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

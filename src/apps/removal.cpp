@@ -134,10 +134,7 @@ Result<Freed> move_targets(const std::vector<Target>& targets, const MoveOne& mo
       continue;
     }
     if (step.outcome == MoveStep::Outcome::vanished && i > 0) continue;
-    const std::string why = step.outcome == MoveStep::Outcome::vanished
-                                ? trash_failure("the item does not exist").text
-                                : step.why;
-    failures.push_back(*t.given + ": " + why);
+    failures.push_back(*t.given + ": " + refusal_text(step.why));
     // Support files of an application that stays installed are left where they are.
     if (i == 0) break;
   }
@@ -191,11 +188,11 @@ Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rul
   const std::string path(given);
   if (!is_removable(path, rules.roots)) return Error{refusal(path)};
   auto item = reach_item(path);
-  if (!item) return Error{"Refusing to remove " + path + ": " + item.error()};
+  if (!item) return Error{"Refusing to remove " + path + ": " + refusal_text(item.failure())};
   // Checked again where the path really leads, which is what would move; a name that is not
   // valid text would reach the page as another name, so it is never offered.
   if (!is_removable(item->path(), rules.real_roots) || !is_valid_utf8(item->path())) return Error{refusal(path)};
-  return item;
+  return std::move(*item);
 }
 
 Result<Freed> uninstall_application(const std::string& app, const std::vector<std::string>& related,

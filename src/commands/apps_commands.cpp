@@ -5,7 +5,7 @@
 #include "apps/related.hpp"
 #include "apps/removal.hpp"
 #include "platform/icon_converter.hpp"
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
 
 namespace zelvo {
 

@@ -6,12 +6,14 @@ namespace zelvo {
 
 MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked) {
   using Outcome = MoveStep::Outcome;
-  Reach reach = reach_or_absent(path);
-  if (!reach.item) return {reach.absent ? Outcome::vanished : Outcome::failed, 0, reach.item.error()};
-  const HeldItem& item = *reach.item;
-  if (!item.exists()) return {Outcome::vanished, 0, trash_failure("the item does not exist").text};
+  auto reach = reach_item(path);
+  if (!reach) {
+    return {reach.failure().kind == Refused::absent ? Outcome::vanished : Outcome::failed, 0, reach.failure()};
+  }
+  const HeldItem& item = *reach;
+  if (!item.exists()) return {Outcome::vanished, 0, refusal(Refused::absent, "the item does not exist")};
   if (checked && (item.path() != checked->reached || !(*item.entry() == checked->entry))) {
-    return {Outcome::failed, 0, trash_failure("the item changed since it was checked").text};
+    return {Outcome::failed, 0, refusal(Refused::changed, "the item changed since it was checked")};
   }
   // Measured first, through the entry that was reached: "link/" moves the link, so the link is
   // what is measured, and an entry that took the name since is not. The move then checks that
@@ -19,10 +21,10 @@ MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const Ch
   const DirTotals measured = dir_totals_held(item.entry_fd(), item.path());
   if (measured.failure != WalkFailure::kNone) {
     return {Outcome::failed, 0,
-            trash_failure("the item could not be measured: " + std::string(failure_text(measured.failure))).text};
+            refusal(Refused::io, "the item could not be measured: " + std::string(failure_text(measured.failure)))};
   }
   auto moved = move(item);
-  if (!moved) return {Outcome::failed, 0, moved.error()};
+  if (!moved) return {moved.failure().kind == Refused::absent ? Outcome::vanished : Outcome::failed, 0, moved.failure()};
   return {Outcome::moved, measured.size, {}, measured.unreadable};
 }
 
@@ -42,7 +44,7 @@ Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const MoveO
   Freed total;
   for (const auto& path : paths) {
     const MoveStep step = reach_measure_move(path, move);
-    if (step.outcome != MoveStep::Outcome::moved) return Error{"Failed to trash " + path + ": " + step.why};
+    if (step.outcome != MoveStep::Outcome::moved) return Error{"Failed to trash " + path + ": " + refusal_text(step.why)};
     total += step;
   }
   return total;

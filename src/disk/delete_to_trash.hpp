@@ -8,12 +8,12 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
 
 namespace zelvo {
 
 // The move of one reached item: the facility's move_to_trash unless a test stands in for it.
-using MoveOne = std::function<Result<Done>(const HeldItem&)>;
+using MoveOne = std::function<Removal<Done>(const HeldItem&)>;
 
 // What came of reaching one item, measuring it and moving it. Only an item that is not found, or a
 // folder above it, has vanished; every other failure is one.
@@ -21,7 +21,7 @@ struct [[nodiscard]] MoveStep {
   enum class Outcome { moved, vanished, failed };
   Outcome outcome = Outcome::failed;
   std::uint64_t size = 0;  // measured before the move, when moved
-  std::string why;         // the facility's text, when not moved
+  Refusal why;             // why not, when not moved
   std::uint64_t unreadable = 0;  // folders inside that could not be read: `size` is at least what moved
 };
 

@@ -12,8 +12,8 @@
 #include "disk/junk_walk.hpp"
 #include "disk/tree.hpp"
 #include "platform/dev_caches.hpp"
-#include "platform/trash_mover.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_mover.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/paths.hpp"
 #include "platform/dev_caches.hpp"
 #include "platform/listing.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 namespace {
@@ -49,39 +49,12 @@ bool has_sibling(const Listing& ls, std::string_view marker) {
   return false;
 }
 
-// The Trashes a walk never enters: the rule's, and the home Trash known by its identity, since
-// the walk's paths are not resolved.
-struct TrashFence {
-  const TrashRule& rule;
-  std::string home_name;  // the home Trash's final component; empty when there is none
-  dev_t home_device = 0;
-  ino_t home_inode = 0;
-
-  explicit TrashFence(const TrashRule& r) : rule(r) {
-    struct stat st;
-    const auto name = final_component(rule.home_trash());
-    if (name && ::stat(rule.home_trash().c_str(), &st) == 0) {
-      home_name = *name;
-      home_device = st.st_dev;
-      home_inode = st.st_ino;
-    }
-  }
-
-  bool fences(int dir, std::string_view folder_name, std::string_view name) const {
-    if (rule.entry_is_a_trash(folder_name, name, std::string_view())) return true;
-    if (home_name.empty() || name != home_name) return false;
-    struct stat st;
-    const std::string entry(name);
-    return ::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == home_device &&
-           st.st_ino == home_inode;
-  }
-};
-
-void walk(const std::string& folder, unsigned depth, bool is_root, const TrashFence& fence,
-          std::vector<ProjectHit>& out) {
+// `standing` is the folder's towards the Trashes, `folder_name` its final name as the rule reads it.
+void walk(const std::string& folder, std::string_view folder_name, const TrashStanding& standing, unsigned depth,
+          bool is_root, const TrashRule& rule, std::vector<ProjectHit>& out) {
   if (depth == 0) return;
-  const std::string_view folder_name = final_component(folder).value_or(std::string_view());
   std::vector<std::string> subfolders;
+  std::vector<TrashStanding> standings;
   {
     // Only the root may be reached through a link; below it the listing said "folder".
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW);
@@ -92,7 +65,9 @@ void walk(const std::string& folder, unsigned depth, bool is_root, const TrashFe
     for (std::size_t i = 0; i < ls.size(); ++i) {
       if (!is_folder_entry(fd.get(), ls, i)) continue;
       const std::string_view name = ls.name(i);
-      if (fence.fences(fd.get(), folder_name, name)) continue;
+      // Never entered, and what lies inside is no project's: the walk is in no Trash below here.
+      const TrashStanding entry = rule.standing_of_entry(standing, folder_name, name);
+      if (entry.in) continue;
       if (const ProjectPattern* p = pattern_named(name)) {
         const bool counts = p->marker.empty() ||
                             (p->marker_inside ? exists_at(fd.get(), std::string(name) + "/" + std::string(p->marker))
@@ -104,12 +79,16 @@ void walk(const std::string& folder, unsigned depth, bool is_root, const TrashFe
       }
       if (skipped_name(name)) continue;
       subfolders.push_back(join_path(folder, name));
+      standings.push_back(entry);
     }
   }  // the folder is closed before its subfolders are walked, so a walk holds few descriptors
   if (subfolders.empty() || depth == 1) return;
   std::vector<std::vector<ProjectHit>> found(subfolders.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, subfolders.size(), 1), [&](const auto& r) {
-    for (std::size_t i = r.begin(); i != r.end(); ++i) walk(subfolders[i], depth - 1, false, fence, found[i]);
+    for (std::size_t i = r.begin(); i != r.end(); ++i) {
+      const std::string_view name = final_component(subfolders[i]).value_or(std::string_view());
+      walk(subfolders[i], name, standings[i], depth - 1, false, rule, found[i]);
+    }
   });
   for (auto& hits : found) {
     std::move(hits.begin(), hits.end(), std::back_inserter(out));
@@ -119,8 +98,13 @@ void walk(const std::string& folder, unsigned depth, bool is_root, const TrashFe
 }  // namespace
 
 void find_projects(const std::string& folder, unsigned depth, std::vector<ProjectHit>& out, const TrashRule& rule) {
-  const TrashFence fence(rule);
-  walk(folder, depth, true, fence, out);
+  // The root is where its path leads (it may be reached through a link); below it the walk
+  // follows none, so an entry's place is its folder's and its name.
+  auto resolved = canonical_path(folder);
+  if (!resolved) return;
+  const TrashStanding standing = rule.standing_of(*resolved);
+  if (standing.in) return;
+  walk(folder, final_component(*resolved).value_or(std::string_view()), standing, depth, true, rule, out);
 }
 
 void find_projects(const std::string& folder, unsigned depth, std::vector<ProjectHit>& out) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 

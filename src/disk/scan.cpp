@@ -6,7 +6,7 @@
 
 #include "base/paths.hpp"
 #include "base/text.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 
@@ -17,31 +17,6 @@ std::vector<CategoryStat> category_stats(const Cats& cats) {
   return out;
 }
 
-namespace {
-
-// Each entry below a folder (`resolved`, as text) by its own name alone, since the walk follows
-// no link below its root.
-void mark_children(Node& folder, const std::string& resolved, bool folder_in, const TrashRule& rule) {
-  const auto name = final_component(resolved);
-  for (Node& child : folder.children) {
-    const std::string at = join_path(resolved, child.name);
-    child.in_trash = folder_in || rule.entry_is_a_trash(name.value_or(""), child.name, at);
-    mark_children(child, at, child.in_trash, rule);
-  }
-}
-
-}  // namespace
-
-void mark_what_lies_in_a_trash(Node& root, std::string_view path, const TrashRule& rule) {
-  // The root as a move of it would find it (a link by where it lies), its entries in the folder
-  // the walk listed, wherever a link on the way led.
-  root.in_trash = rule.holds(path);
-  if (root.children.empty()) return;
-  auto folder = canonical_path(std::string(path));
-  const std::string resolved = lossy_utf8(folder ? *folder : TrashRule::resolved(path));
-  mark_children(root, resolved, rule.holds_resolved(resolved), rule);
-}
-
 Result<ScanResult> scan_directory(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   struct stat st;
@@ -49,12 +24,12 @@ Result<ScanResult> scan_directory(const std::string& path) {
   if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) {
     return Error{"Path does not exist: " + path};
   }
-  auto tree = build_tree(path, kScanDepth);
+  const TrashRule rule;
+  auto tree = build_tree(path, kScanDepth, &rule);
   if (!tree) return Error{"Failed to scan: " + path};
   // Short totals would pass for the folder's: the scan fails with the cause instead.
   if (tree->failure != WalkFailure::kNone) return Error{"Failed to scan: " + path + ": " + std::string(failure_text(tree->failure))};
   ScanResult result{std::move(tree->node), category_stats(tree->cats), 0, std::move(tree->unreadable)};
-  mark_what_lies_in_a_trash(result.tree, path, TrashRule());
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   result.elapsed_ms = static_cast<std::uint64_t>(ns.count()) / 1000000;
   return result;

@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "disk/tree.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 
@@ -35,10 +35,6 @@ struct ScanResult {
 Result<ScanResult> scan_directory(const std::string& path);
 
 std::vector<CategoryStat> category_stats(const Cats& cats);
-
-// Sets `in_trash` on every node of the tree walked from `path` that lies in a Trash by `rule`.
-// Resolves the root's path (blocks on the disk briefly); below it, only the nodes' names count.
-void mark_what_lies_in_a_trash(Node& root, std::string_view path, const TrashRule& rule);
 
 // Keys in declaration order; a node without children has no "children" key at all, and
 // "unreadable" and "in_trash" are written only when true.

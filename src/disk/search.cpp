@@ -11,7 +11,7 @@
 #include "base/paths.hpp"
 #include "base/pools.hpp"
 #include "disk/categories.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 

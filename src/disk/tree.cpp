@@ -12,6 +12,7 @@
 #include "disk/walk_budget.hpp"
 #include "disk/walk_plan.hpp"
 #include "platform/listing.hpp"
+#include "platform/removal/resolve.hpp"
 
 namespace zelvo {
 namespace {
@@ -57,6 +58,19 @@ Node summary_node(std::string name, std::string path, const DirTotals& t) {
   return n;
 }
 
+// Where a folder of the walk lies towards the Trashes, for marking what it holds: its final name
+// as bytes and its standing; no rule when the walk marks nothing.
+struct Place {
+  const TrashRule* rule = nullptr;
+  std::string_view raw_name;
+  TrashStanding standing;
+
+  Place of(std::string_view entry) const {
+    if (!rule) return {};
+    return {rule, entry, rule->standing_of_entry(standing, raw_name, entry)};
+  }
+};
+
 // One entry's result, kept in its listing slot until the folder's children are chosen. Files get
 // their texts only if they survive pruning.
 struct Slot {
@@ -67,11 +81,11 @@ struct Slot {
 };
 
 Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
-             unsigned depth, Walk& walk);
+             unsigned depth, Walk& walk, const Place& place);
 
-// The slot of one entry of a folder whose tree is built, `path` being the folder's.
+// The slot of one entry of a folder whose tree is built, `path` and `place` being the folder's.
 void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Probe& p, const std::string& path,
-               unsigned level, unsigned depth, Walk& walk) {
+               unsigned level, unsigned depth, Walk& walk, const Place& place) {
   if (p.kind == Probe::kFile) {
     s.kind = Slot::kFile;
     s.size = p.size;
@@ -81,6 +95,7 @@ void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Pr
   if (p.kind == Probe::kAbsent) return;
   std::string child_name = lossy_utf8(entry);
   std::string child_path = join_path(path, child_name);
+  const Place child = place.of(entry);
   if (p.kind == Probe::kUnlistable) {
     walk.note_unreadable([&] { return child_path; });
     s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), {}), {}});
@@ -92,19 +107,22 @@ void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Pr
     s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
   } else {
     s.folder = std::make_unique<Tree>(
-        tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk));
+        tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk, child));
   }
+  s.folder->node.in_trash = child.standing.in;
   s.kind = Slot::kFolder;
   s.size = s.folder->node.size;
 }
 
 // The folder's node from its slots: totals of all, children the largest (and the unreadable).
-Tree assemble(std::string name, std::string path, bool whole, std::vector<Slot>& slots, const Listing& ls, Walk& walk) {
+Tree assemble(std::string name, std::string path, bool whole, std::vector<Slot>& slots, const Listing& ls, Walk& walk,
+              const Place& place) {
   Tree out;
   Node& node = out.node;
   node.name = std::move(name);
   node.path = std::move(path);
   node.is_dir = true;
+  node.in_trash = place.standing.in;
   if (!whole) {
     node.unreadable = true;
     walk.note_unreadable([&] { return node.path; });
@@ -144,6 +162,7 @@ Tree assemble(std::string name, std::string path, bool whole, std::vector<Slot>&
     leaf.size = s.size;
     leaf.file_count = 1;
     leaf.category = s.category;
+    leaf.in_trash = place.of(ls.name(i)).standing.in;
     node.children.push_back(std::move(leaf));
   }
   return out;
@@ -151,15 +170,15 @@ Tree assemble(std::string name, std::string path, bool whole, std::vector<Slot>&
 
 // The node of an open folder with `depth` > 0 levels of children to build.
 Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
-             unsigned depth, Walk& walk) {
+             unsigned depth, Walk& walk, const Place& place) {
   Listing ls;
   std::vector<Slot> slots;
   const auto prepare = [&](std::size_t) { slots.resize(ls.size()); };
   const bool whole = walk_entries(dir, here, walk, ls, prepare, [&](std::size_t, std::size_t i, std::string_view entry,
                                                                     const ShortPath& there, const Probe& p) {
-    fill_slot(slots[i], entry, there, p, path, level, depth, walk);
+    fill_slot(slots[i], entry, there, p, path, level, depth, walk, place);
   });
-  return assemble(std::move(name), std::move(path), whole, slots, ls, walk);
+  return assemble(std::move(name), std::move(path), whole, slots, ls, walk, place);
 }
 
 std::string node_name(std::string_view path, const std::string& path_text) {
@@ -169,11 +188,30 @@ std::string node_name(std::string_view path, const std::string& path_text) {
 
 }  // namespace
 
-std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
+std::optional<Tree> build_tree(std::string_view path, unsigned depth, const TrashRule* rule) {
   if (should_skip(path) || path.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string raw(path);
   struct stat st;
   if (::lstat(raw.c_str(), &st) != 0) return std::nullopt;
+  // The root as a move of it would find it: its parent resolved, its own name not (a root that is a
+  // link is a leaf). The walk below follows no link, so each entry's place is its folder's and name.
+  std::string where;
+  std::string listed;
+  Place place;
+  bool root_in = false;
+  if (rule) {
+    auto resolved = trash_target(path);
+    where = resolved ? std::move(*resolved) : raw;
+    root_in = rule->standing_of(where).in;
+    // A root that is a link ("link/") is walked where it leads: its entries lie there.
+    struct stat own;
+    if (S_ISDIR(st.st_mode) && ::lstat(where.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+      auto target = canonical_path(raw);
+      if (target) listed = std::move(*target);
+    }
+    const std::string& base = listed.empty() ? where : listed;
+    place = {rule, final_component(base).value_or(std::string_view()), rule->standing_of(base)};
+  }
 
   std::string path_text = lossy_utf8(path);
   std::string name = node_name(path, path_text);
@@ -185,11 +223,14 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
     leaf.cats.add_file(static_cast<unsigned>(leaf.node.category), leaf.node.size);
     leaf.node.name = std::move(name);
     leaf.node.path = std::move(path_text);
+    leaf.node.in_trash = root_in;
     return leaf;
   }
   if (depth == 0) {
     const DirTotals t = dir_totals(path);
-    return Tree{summary_node(std::move(name), std::move(path_text), t), t.cats, t.failure};
+    Tree tree{summary_node(std::move(name), std::move(path_text), t), t.cats, t.failure};
+    tree.node.in_trash = root_in;
+    return tree;
   }
   Walk walk;
   // A walk's root is opened whatever the budget says: every walk needs its own.
@@ -197,6 +238,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   if (!root.own) {
     const int err = errno;
     Tree tree{summary_node(std::move(name), std::move(path_text), {}), {}, walk.failure()};
+    tree.node.in_trash = root_in;
     if (err != ENOENT) {
       tree.node.unreadable = true;
       walk.note_unreadable([&] { return tree.node.path; });
@@ -205,7 +247,8 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
     return tree;
   }
   Tree tree = walk_isolated(walk,
-      [&] { return tree_in(root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
+      [&] { return tree_in(root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk, place); });
+  tree.node.in_trash = root_in;
   tree.failure = walk.failure();
   tree.unreadable = walk.unreadable();
   return tree;

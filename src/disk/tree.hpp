@@ -8,6 +8,7 @@
 
 #include "disk/categories.hpp"
 #include "disk/walk_totals.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 
@@ -46,8 +47,9 @@ struct [[nodiscard]] Tree {
 // summarised). None when the path is skipped or its own metadata cannot be read. Symbolic links
 // are leaves; nothing is logged; unreadable parts count as nothing. Blocks until done. A walk
 // holds a bounded number of descriptors whatever the depth; when the process stays out of them,
-// the result carries the failure instead of short totals passing for the folder's.
-[[nodiscard]] std::optional<Tree> build_tree(std::string_view path, unsigned depth);
+// the result carries the failure instead of short totals passing for the folder's. With `rule`,
+// every node that lies in a Trash by it is marked `in_trash` as the walk reaches it.
+[[nodiscard]] std::optional<Tree> build_tree(std::string_view path, unsigned depth, const TrashRule* rule = nullptr);
 
 // Totals of a file or a whole folder tree, of any depth. Never fails: what cannot be read counts
 // as zero; `failure` says when a shortage of descriptors left the totals short. Blocks until

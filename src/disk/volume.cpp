@@ -1,7 +1,7 @@
 #include "disk/volume.hpp"
 
 #include "base/text.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 

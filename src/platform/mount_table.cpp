@@ -62,6 +62,10 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text) {
 MountIndex::MountIndex(std::vector<MountEntry> table) : table_(std::move(table)) {
   by_id_.reserve(table_.size());
   for (std::size_t i = 0; i < table_.size(); ++i) by_id_.emplace(table_[i].id, i);
+  by_parent_.reserve(table_.size());
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    if (table_[i].parent != table_[i].id) by_parent_.emplace(table_[i].parent, i);
+  }
   by_point_.resize(table_.size());
   for (std::size_t i = 0; i < table_.size(); ++i) by_point_[i] = i;
   std::sort(by_point_.begin(), by_point_.end(),
@@ -124,6 +128,28 @@ std::optional<std::string> MountIndex::inside(std::string_view folder, std::uint
     if (settled == kBelow) return table_[i].point;
   }
   return std::nullopt;
+}
+
+std::vector<const MountEntry*> MountIndex::children_of(std::uint64_t id) const {
+  std::vector<std::size_t> at;
+  const auto [from, to] = by_parent_.equal_range(id);
+  for (auto it = from; it != to; ++it) at.push_back(it->second);
+  std::sort(at.begin(), at.end());
+  std::vector<const MountEntry*> out;
+  out.reserve(at.size());
+  for (const std::size_t i : at) out.push_back(&table_[i]);
+  return out;
+}
+
+bool MountIndex::descends_from(std::uint64_t id, std::uint64_t ancestor) const {
+  // Bounded by the table's size, so a loop in a damaged table ends.
+  for (std::size_t steps = 0; steps <= table_.size(); ++steps) {
+    if (id == ancestor) return true;
+    const auto it = by_id_.find(id);
+    if (it == by_id_.end() || table_[it->second].parent == id) return false;
+    id = table_[it->second].parent;
+  }
+  return false;
 }
 
 std::optional<std::string> mount_inside(const std::vector<MountEntry>& table, std::string_view folder,

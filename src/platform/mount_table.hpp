@@ -34,10 +34,15 @@ class MountIndex {
   // mount point alone decides. Pure.
   std::optional<std::string> inside(std::string_view folder, std::uint64_t folder_mount, bool by_path_only) const;
   std::size_t size() const { return table_.size(); }
+  // The mounts mounted directly on the mount `id`, in table order. Pure.
+  std::vector<const MountEntry*> children_of(std::uint64_t id) const;
+  // Whether the mount `id` is `ancestor` or mounted, directly or through others, on it. Pure.
+  bool descends_from(std::uint64_t id, std::uint64_t ancestor) const;
 
  private:
   std::vector<MountEntry> table_;
   std::unordered_map<std::uint64_t, std::size_t> by_id_;
+  std::unordered_multimap<std::uint64_t, std::size_t> by_parent_;
   std::vector<std::size_t> by_point_;  // table indices in the byte order of their mount points
 };
 
@@ -46,8 +51,10 @@ std::optional<std::string> mount_inside(const std::vector<MountEntry>& table, st
                                         std::uint64_t folder_mount, bool by_path_only);
 
 // The question asked of the table as it is now. The table is read whole and kept; it is read
-// again only when the kernel says it changed since (one poll of the open table otherwise), or the
-// process has moved to another mount namespace. A table that cannot be read whole is an error,
+// again when the kernel says it changed since (one poll of the open table otherwise), after a
+// fork, in another mount namespace, and when a mount on the folder's own mount is no longer at the
+// place the kept table gives: the kernel marks no change when a folder holding a mount is renamed,
+// so each of those places is looked at again (one stat each). A table that cannot be read whole is an error,
 // never taken for the part that was read. Blocks while the table is read; runs on the blocking
 // pool (any thread but the main one). Safe to call from several threads at once.
 Result<std::optional<std::string>> current_mount_inside(std::string_view folder, std::uint64_t folder_mount,

@@ -13,7 +13,7 @@
 #include "apps/removal.hpp"
 #include "base/text.hpp"
 #include "disk/tree.hpp"
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
 #include "plist_fixture.hpp"
 #include "support/seam_hook.hpp"
 #include "support/test_trash.hpp"
@@ -120,8 +120,8 @@ struct Fixture {
   }
 };
 
-Result<Done> fail_for(const HeldItem& item, const std::string& bad) {
-  if (!bad.empty() && item.path() == *trash_target(bad)) return Error{std::string(kTrashLeadIn) + "refused by the test"};
+Removal<Done> fail_for(const HeldItem& item, const std::string& bad) {
+  if (!bad.empty() && item.path() == *trash_target(bad)) return refusal(Refused::io, "refused by the test");
   return move_to_trash(item);
 }
 
@@ -154,7 +154,7 @@ TEST(Uninstall, RefusalsMoveNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     int moves = 0;
-    auto got = uninstall_application(c.app, c.related, f.places, [&](const HeldItem&) -> Result<Done> {
+    auto got = uninstall_application(c.app, c.related, f.places, [&](const HeldItem&) -> Removal<Done> {
       ++moves;
       return Done{};
     });
@@ -247,7 +247,7 @@ TEST(Uninstall, TheDetailOffersOnlyWhatTheUninstallMoves) {
   EXPECT_TRUE(offered[f.cache]);
 
   int moves = 0;
-  auto got = uninstall_application(f.app, {f.cache, logs}, f.places, [&](const HeldItem&) -> Result<Done> {
+  auto got = uninstall_application(f.app, {f.cache, logs}, f.places, [&](const HeldItem&) -> Removal<Done> {
     ++moves;
     return Done{};
   });
@@ -283,7 +283,7 @@ TEST(Uninstall, ABundleThatIsNoLongerThereMovesNothing) {
   const std::string odd = testing::make_bundle(f.t, "Applications/Bad\xFF.app", "", 3);
   for (const std::string& app : {lossy_utf8(odd), f.t / "Applications/Gone.app"}) {
     int moves = 0;
-    auto got = uninstall_application(app, {f.cache}, f.places, [&](const HeldItem&) -> Result<Done> {
+    auto got = uninstall_application(app, {f.cache}, f.places, [&](const HeldItem&) -> Removal<Done> {
       ++moves;
       return Done{};
     });
@@ -461,7 +461,7 @@ TEST(Uninstall, TheOfferRuleComesFirstForADanglingLink) {
   fs::create_symlink(f.t / "nowhere", f.t / "home/Library/Caches/com.vendor.tool.old");
   const std::string dangling = f.t / "home/Library/Caches/com.vendor.tool.old";
   int moves = 0;
-  auto got = uninstall_application(f.app, {dangling}, f.places, [&](const HeldItem&) -> Result<Done> {
+  auto got = uninstall_application(f.app, {dangling}, f.places, [&](const HeldItem&) -> Removal<Done> {
     ++moves;
     return Done{};
   });

@@ -181,5 +181,38 @@ TEST(OddFileSystems, AMoveIsToldFromASwapWhateverTheNumbers) {
   }
 }
 
+// Where folders are numbered by their path, a look-alike folder put in the item's place shows the
+// number the item had when it was reached: the last check before the rename compares with the held
+// folder as it is numbered now, so the look-alike is never renamed, even when the item's name is
+// taken again right after and nothing could be put back.
+TEST(OddFileSystems, ALookAlikeFolderIsNeverRenamedWhereNumbersFollowThePath) {
+  testing::TempDir t;
+  testing::OddFsOptions options;
+  options.path_numbered_folders = true;
+  auto got = on_odd_fs(t, options, [&](const std::string& mnt) {
+    Findings f;
+    const std::string item = mnt + "/build";
+    make(item, 'd', "mine");
+    testing::SeamHook hook([&](At at, std::string_view) {
+      if (at == At::kRecordWritten) {
+        fs::rename(item, item + ".aside");
+        make(item, 'd', "look-alike");
+      } else if (at == At::kAfterRename) {
+        make(item, 'd', "third");
+      }
+    });
+    auto moved = delete_to_trash({item});
+    f.expect(!moved && moved.error().ends_with("the item changed since it was checked"),
+             moved ? std::string("moved") : moved.error());
+    f.expect(content_of(item, 'd') == "look-alike", "the look-alike is not in its place");
+    f.expect(content_of(item + ".aside", 'd') == "mine", "the item changed");
+    f.expect(!exists(trash_of(mnt) + "/files/build"), "something was renamed into the Trash");
+    f.expect(!exists(trash_of(mnt) + "/info/build.trashinfo"), "a record stayed");
+    return f.text;
+  });
+  SKIP_WITHOUT_FUSE(got);
+  EXPECT_EQ(*got, "");
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -15,7 +15,7 @@
 #include "commands/dispatch.hpp"
 #include "disk/delete_to_trash.hpp"
 #include "disk/tree.hpp"
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
 #include "support/answers.hpp"
 #include "support/child_output.hpp"
 #include "support/private_mounts.hpp"
@@ -33,7 +33,7 @@ std::string sized(size_t n) { return std::string(n, 'z'); }
 
 TEST(DeleteToTrash, AnEmptyListAnswersZeroAndTouchesNothing) {
   int moves = 0;
-  auto got = delete_to_trash({}, [&](const HeldItem&) -> Result<Done> {
+  auto got = delete_to_trash({}, [&](const HeldItem&) -> Removal<Done> {
     ++moves;
     return Done{};
   });
@@ -141,7 +141,7 @@ TEST(DeleteToTrash, TheRootReachedThroughALinkIsRefusedAndNothingMoves) {
   fs::create_directory_symlink(fs::path("/") / top_level, t / "top");
   for (const std::string& spelling : {t / "top/..", t / "top/../", t / "top/../."}) {
     int moves = 0;
-    auto got = delete_to_trash({spelling}, [&](const HeldItem&) -> Result<Done> {
+    auto got = delete_to_trash({spelling}, [&](const HeldItem&) -> Removal<Done> {
       ++moves;
       return Done{};
     });
@@ -178,7 +178,7 @@ TEST(DeleteToTrash, AFolderHoldingAnotherFileSystemIsRefusedBeforeItIsMeasured) 
     if (!testing::mount_tmpfs(docs + "/usb", "8m")) return "cannot mount";
     { std::ofstream(docs + "/usb/data.bin") << sized(4 << 20); }
     int moves = 0;
-    auto answer = delete_to_trash({docs}, [&](const HeldItem&) -> Result<Done> {
+    auto answer = delete_to_trash({docs}, [&](const HeldItem&) -> Removal<Done> {
       ++moves;
       return Done{};
     });
@@ -214,7 +214,7 @@ TEST(DeleteToTrash, WhatCouldNotBeReadIsSaidNotCountedAsNothing) {
     std::string out;
     if (!root_user || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)) {
       for (const char* item : {"holds-locked", "list-only", "plain"}) {
-        auto got = delete_to_trash({t / item}, [](const HeldItem&) -> Result<Done> { return Done{}; });
+        auto got = delete_to_trash({t / item}, [](const HeldItem&) -> Removal<Done> { return Done{}; });
         out += got ? Json(*got).dump() : got.error();
         out += "\n";
       }

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "platform/mount_table.hpp"
-#include "platform/trash_mover.hpp"
-#include "platform/trash_info.hpp"
+#include "platform/removal/trash_mover.hpp"
+#include "platform/removal/trash_info.hpp"
 #include "support/private_mounts.hpp"
 #include "support/seam_hook.hpp"
+#include "support/refusals.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
 
@@ -48,13 +49,13 @@ TEST(LinuxTrash, ItemsArriveInTheTrashWithTheirOriginalPath) {
 
   for (const auto& n : names) {
     auto moved = move_to_trash(t / n);
-    ASSERT_TRUE(moved) << n << ": " << moved.error();
+    ASSERT_TRUE(moved) << n << ": " << testing::shown(moved);
     EXPECT_FALSE(fs::exists(fs::symlink_status(t / n))) << n;
     EXPECT_EQ(read_all(testing::in_test_trash(n)), n);
     EXPECT_EQ(testing::trashed_from(n), base + "/" + n);
   }
   auto moved = move_to_trash(t / "folder/");
-  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_TRUE(moved) << testing::shown(moved);
   EXPECT_EQ(read_all(testing::in_test_trash("folder/inner/deep.txt")), "deep");
   EXPECT_EQ(testing::trashed_from("folder"), base + "/folder");
 }
@@ -67,7 +68,7 @@ TEST(LinuxTrash, ALinkIsMovedItselfAndWhatItPointsToStays) {
 
   for (std::string path : {t / "file-link", t / "folder-link/"}) {
     auto moved = move_to_trash(path);
-    ASSERT_TRUE(moved) << path << ": " << moved.error();
+    ASSERT_TRUE(moved) << path << ": " << testing::shown(moved);
   }
   for (std::string name : {"file-link", "folder-link"}) {
     EXPECT_TRUE(fs::is_symlink(testing::in_test_trash(name))) << name;
@@ -81,12 +82,12 @@ TEST(LinuxTrash, FailuresAreReportedAndNothingIsRemoved) {
   testing::TempDir t;
   auto missing = move_to_trash(t / "not-there");
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().starts_with("Could not move to the Trash: ")) << missing.error();
-  EXPECT_GT(missing.error().size(), std::string("Could not move to the Trash: ").size());
+  EXPECT_TRUE(testing::shown(missing).starts_with("Could not move to the Trash: ")) << testing::shown(missing);
+  EXPECT_GT(testing::shown(missing).size(), std::string("Could not move to the Trash: ").size());
 
   auto root = move_to_trash("/");
   ASSERT_FALSE(root);
-  EXPECT_EQ(root.error(), "Could not move to the Trash: the root folder is never moved");
+  EXPECT_EQ(testing::shown(root), "Could not move to the Trash: the root folder is never moved");
 
   // Neither the Trash nor a folder that holds it can be moved into it: refused, left in place.
   ASSERT_TRUE(move_to_trash(t.write("makes-the-trash", "x")));
@@ -94,7 +95,7 @@ TEST(LinuxTrash, FailuresAreReportedAndNothingIsRemoved) {
   for (std::string path : {trash, trash + "/files", fs::path(trash).parent_path().string()}) {
     auto refused = move_to_trash(path);
     ASSERT_FALSE(refused) << path;
-    EXPECT_TRUE(refused.error().starts_with("Could not move to the Trash: ")) << refused.error();
+    EXPECT_TRUE(testing::shown(refused).starts_with("Could not move to the Trash: ")) << testing::shown(refused);
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(path))) << path;
   }
   EXPECT_TRUE(fs::exists(testing::in_test_trash("makes-the-trash")));
@@ -113,7 +114,7 @@ TEST(LinuxTrash, WhenNoTrashFolderCanBeMadeTheItemStays) {
   fs::remove(trash);
   if (fs::exists(aside)) fs::rename(aside, trash);
   ASSERT_FALSE(moved);
-  EXPECT_TRUE(moved.error().starts_with("Could not move to the Trash: ")) << moved.error();
+  EXPECT_TRUE(testing::shown(moved).starts_with("Could not move to the Trash: ")) << testing::shown(moved);
   EXPECT_EQ(read_all(item), "precious");
 }
 
@@ -129,7 +130,7 @@ TEST(LinuxTrash, AnItemOnAnotherFileSystemIsMovedOrKept) {
     const std::string volume_trash = volume + "/.Trash-" + std::to_string(::getuid()) + "/files/elsewhere.txt";
     auto moved = move_to_trash(item);
     if (moved) return fs::exists(volume_trash) ? "" : "moved, but not into the volume's own Trash";
-    if (!moved.error().starts_with("Could not move to the Trash: ")) return "refused with: " + moved.error();
+    if (!testing::shown(moved).starts_with("Could not move to the Trash: ")) return "refused with: " + testing::shown(moved);
     return fs::exists(item) ? "" : "refused, and the item is gone";
   });
   if (!got) GTEST_SKIP() << "no mounts of the test's own here";
@@ -166,9 +167,9 @@ TEST(LinuxTrash, OnAFullDiskNothingMovesAndNoRecordIsLeft) {
     auto moved = move_to_trash(item);
     f.expect(!moved, "a move on a full disk answered success");
     if (!moved) {
-      f.expect(moved.error() == "Could not move to the Trash: the restore record cannot be written: No space left on "
+      f.expect(testing::shown(moved) == "Could not move to the Trash: the restore record cannot be written: No space left on "
                                 "device (os error 28)",
-               "unexpected text: " + moved.error());
+               "unexpected text: " + testing::shown(moved));
     }
     f.expect(fs::file_size(item) == 100 * 1024, "the item is not where it was");
     f.expect(names_in(trash + "/files").empty(), "something arrived in the Trash");
@@ -177,7 +178,7 @@ TEST(LinuxTrash, OnAFullDiskNothingMovesAndNoRecordIsLeft) {
     // With room again the same item moves, its record whole.
     fs::remove(data + "/filler");
     auto again = move_to_trash(item);
-    f.expect(again.ok(), "no move once there is room: " + (again ? std::string() : again.error()));
+    f.expect(again.ok(), "no move once there is room: " + (again ? std::string() : testing::shown(again)));
     f.expect(testing::trashed_from("precious.bin") == item, "the record does not name the item's place");
     return f.text;
   });
@@ -223,7 +224,7 @@ TEST(LinuxTrash, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) {
       auto moved = move_to_trash(item);
       const std::string name = fs::path(item).filename();
       const std::string trash = volume + "/" + c.trash;
-      f.expect(moved.ok(), std::string(c.what) + ": " + (moved ? "" : moved.error()));
+      f.expect(moved.ok(), std::string(c.what) + ": " + (moved ? "" : testing::shown(moved)));
       f.expect(!fs::exists(item), std::string(c.what) + ": still in place");
       f.expect(fs::exists(trash + "/files/" + name), std::string(c.what) + ": not in " + trash);
       std::ifstream in(trash + "/info/" + name + ".trashinfo");
@@ -243,9 +244,9 @@ TEST(LinuxTrash, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) {
     auto refused = move_to_trash(volume + "/kept.txt");
     f.expect(!refused, "a move on a read-only file system answered success");
     if (!refused) {
-      f.expect(refused.error().starts_with("Could not move to the Trash: no Trash folder can be made on the file "
+      f.expect(testing::shown(refused).starts_with("Could not move to the Trash: no Trash folder can be made on the file "
                                            "system that holds the item (" + volume + "/.Trash-" + uid + "): "),
-               "unexpected text: " + refused.error());
+               "unexpected text: " + testing::shown(refused));
     }
     f.expect(fs::exists(volume + "/kept.txt"), "the item on the read-only file system is gone");
     ::umount(volume.c_str());
@@ -264,7 +265,7 @@ TEST(LinuxTrash, WhatIsAlreadyInATrashIsRefusedAndStays) {
                            t.write(".Trash/" + uid + "/files/b.txt", "b"), t.mkdir(".Trash-" + uid + "/info")}) {
     auto refused = move_to_trash(path);
     ASSERT_FALSE(refused) << path;
-    EXPECT_EQ(refused.error(), "Could not move to the Trash: it is already in the Trash") << path;
+    EXPECT_EQ(testing::shown(refused), "Could not move to the Trash: it is already in the Trash") << path;
     EXPECT_TRUE(fs::exists(path)) << path;
   }
   EXPECT_TRUE(fs::exists(record)) << "its way back is kept";
@@ -275,7 +276,7 @@ TEST(LinuxTrash, AFolderSwappedForALinkAfterTheReachIsNotFollowed) {
   const std::string item = t.write("Apps/Tool.app/Contents/binary", "tool");
   const std::string decoy = t.write("Documents/Apps/Tool.app/thesis.txt", "years of work");
   auto held = reach_item(t / "Apps/Tool.app");
-  ASSERT_TRUE(held) << held.error();
+  ASSERT_TRUE(held) << testing::shown(held);
   fs::rename(t / "Apps", t / "Apps.moved");
   fs::create_directory_symlink(t / "Documents/Apps", t / "Apps");
 
@@ -283,7 +284,7 @@ TEST(LinuxTrash, AFolderSwappedForALinkAfterTheReachIsNotFollowed) {
   // would put it back into the documents, so nothing moves.
   auto moved = move_to_trash(*held);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), "Could not move to the Trash: the item moved since it was checked");
+  EXPECT_EQ(testing::shown(moved), "Could not move to the Trash: the item moved since it was checked");
   EXPECT_EQ(read_all(decoy), "years of work");
   EXPECT_EQ(read_all(t / "Apps.moved/Tool.app/Contents/binary"), "tool");
   EXPECT_FALSE(fs::exists(testing::in_test_trash("Tool.app")));
@@ -294,12 +295,12 @@ TEST(LinuxTrash, AnEntryReplacedAfterTheReachIsNotMoved) {
   testing::TempDir t;
   const std::string item = t.write("report.txt", "mine");
   auto held = reach_item(item);
-  ASSERT_TRUE(held) << held.error();
+  ASSERT_TRUE(held) << testing::shown(held);
   fs::rename(item, t / "report.old");
   { std::ofstream(item) << "another"; }
   auto moved = move_to_trash(*held);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), "Could not move to the Trash: the item changed since it was checked");
+  EXPECT_EQ(testing::shown(moved), "Could not move to the Trash: the item changed since it was checked");
   EXPECT_EQ(read_all(item), "another");
 }
 
@@ -344,7 +345,7 @@ TEST(LinuxTrash, AnEntrySwappedInBeforeTheRenameGoesBackAndTheMoveFails) {
     const std::string name = std::string("swapped-") + (c.name_taken_again ? "taken" : "free") + ".txt";
     const std::string item = t.write(name, "mine");
     auto held = reach_item(item);
-    ASSERT_TRUE(held) << held.error();
+    ASSERT_TRUE(held) << testing::shown(held);
     testing::SeamHook hook([&](At at, std::string_view) {
       if (at == At::kBeforeRename) {
         fs::rename(item, t / "mine.aside");
@@ -355,7 +356,7 @@ TEST(LinuxTrash, AnEntrySwappedInBeforeTheRenameGoesBackAndTheMoveFails) {
     });
     auto moved = move_to_trash(*held);
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), "Could not move to the Trash: the item changed since it was checked");
+    EXPECT_EQ(testing::shown(moved), "Could not move to the Trash: the item changed since it was checked");
     EXPECT_EQ(read_all(t / "mine.aside"), "mine");
     if (c.name_taken_again) {
       // No way back: the entry stays in the Trash with the record that can put it back.
@@ -383,7 +384,7 @@ TEST(LinuxTrash, AFolderSwappedForALinkWhileItIsReachedFailsTheReach) {
   });
   auto moved = move_to_trash(t / "Apps/Tool.app");
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), "Could not move to the Trash: the folder that holds the item changed while it was reached");
+  EXPECT_EQ(testing::shown(moved), "Could not move to the Trash: the folder that holds the item changed while it was reached");
   EXPECT_EQ(read_all(decoy), "years of work");
   EXPECT_TRUE(fs::exists(t / "Apps.moved/Tool.app/Contents/binary"));
 }
@@ -411,7 +412,7 @@ TEST(LinuxTrash, AFolderThatHoldsAMountIsRefusedBeforeAnythingMoves) {
     for (const auto& c : cases) {
       auto moved = move_to_trash(c.item);
       f.expect(!moved, c.item + ": moved");
-      if (!moved) f.expect(moved.error() == "Could not move to the Trash: " + c.text, "unexpected text: " + moved.error());
+      if (!moved) f.expect(testing::shown(moved) == "Could not move to the Trash: " + c.text, "unexpected text: " + testing::shown(moved));
       f.expect(fs::exists(c.item), c.item + ": not in its place");
     }
     f.expect(fs::file_size(base + "/docs/usb/data.bin") == 1u << 20, "the other disk's file changed");
@@ -488,7 +489,7 @@ TEST(LinuxTrash, TrashFoldersThatCannotBeUsedAreNamed) {
       auto moved = move_to_trash(item);
       f.expect(!moved, std::string(c.what) + ": moved");
       if (!moved) {
-        f.expect(moved.error() == "Could not move to the Trash: " + c.text, std::string(c.what) + ": " + moved.error());
+        f.expect(testing::shown(moved) == "Could not move to the Trash: " + c.text, std::string(c.what) + ": " + testing::shown(moved));
       }
       f.expect(fs::exists(item), std::string(c.what) + ": not in its place");
       f.expect(!fs::exists(volume + "/elsewhere/clip.mov") && !fs::exists(own + "/files/clip.mov"),
@@ -541,7 +542,7 @@ TEST(LinuxTrash, AnItemNoLongerWhereItWasReachedIsRefused) {
     testing::TempDir t;
     t.write("nest/a/b/data.bin", std::string(4096, 'b'));
     auto held = reach_item(t / "nest/a/b");
-    ASSERT_TRUE(held) << held.error();
+    ASSERT_TRUE(held) << testing::shown(held);
     bool once = false;
     testing::SeamHook hook([&](At at, std::string_view what) {
       if (at == c.at && what == held->path() && !once) {
@@ -555,7 +556,7 @@ TEST(LinuxTrash, AnItemNoLongerWhereItWasReachedIsRefused) {
     });
     auto moved = move_to_trash(*held);
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), "Could not move to the Trash: the item moved since it was checked");
+    EXPECT_EQ(testing::shown(moved), "Could not move to the Trash: the item moved since it was checked");
     EXPECT_FALSE(has_record("b")) << "a record of an item that never moved";
     EXPECT_FALSE(fs::exists(testing::in_test_trash("b")));
     if (!c.stays.empty()) EXPECT_TRUE(fs::exists(t / c.stays));
@@ -579,16 +580,16 @@ TEST(LinuxTrash, ChangesAfterTheRecordIsWrittenAreCaughtBeforeTheRename) {
     // A folder that comes to hold a mount after it was reached (and the table was read for it).
     {
       auto held = reach_item(base + "/docs");
-      if (!held) return "no reach: " + held.error();
+      if (!held) return "no reach: " + testing::shown(held);
       testing::SeamHook hook([&](At at, std::string_view) {
         if (at == At::kRecordWritten) testing::mount_tmpfs(base + "/docs/usb", "1m");
       });
       auto moved = move_to_trash(*held);
       f.expect(!moved, "a folder holding a mount moved");
       if (!moved) {
-        f.expect(moved.error() == "Could not move to the Trash: it holds the mounted file system at " + base +
+        f.expect(testing::shown(moved) == "Could not move to the Trash: it holds the mounted file system at " + base +
                                       "/docs/usb; unmount it first",
-                 "unexpected text: " + moved.error());
+                 "unexpected text: " + testing::shown(moved));
       }
       f.expect(fs::exists(base + "/docs/notes.txt"), "the folder is not in its place");
       f.expect(!has_record("docs"), "the record of the refused folder stayed");
@@ -597,7 +598,7 @@ TEST(LinuxTrash, ChangesAfterTheRecordIsWrittenAreCaughtBeforeTheRename) {
     // where it could not be put back.
     {
       auto held = reach_item(base + "/swapped.txt");
-      if (!held) return "no reach: " + held.error();
+      if (!held) return "no reach: " + testing::shown(held);
       testing::SeamHook hook([&](At at, std::string_view) {
         if (at == At::kRecordWritten) {
           fs::rename(base + "/swapped.txt", base + "/mine.aside");
@@ -609,13 +610,145 @@ TEST(LinuxTrash, ChangesAfterTheRecordIsWrittenAreCaughtBeforeTheRename) {
       auto moved = move_to_trash(*held);
       f.expect(!moved, "a swapped entry moved");
       if (!moved) {
-        f.expect(moved.error() == "Could not move to the Trash: the item changed since it was checked",
-                 "unexpected text: " + moved.error());
+        f.expect(testing::shown(moved) == "Could not move to the Trash: the item changed since it was checked",
+                 "unexpected text: " + testing::shown(moved));
       }
       f.expect(read_all(base + "/swapped.txt") == "another", "the entry in the item's place was moved");
       f.expect(!fs::exists(testing::in_test_trash("swapped.txt")), "the swapped entry reached the Trash");
       f.expect(!has_record("swapped.txt"), "the record of the refused item stayed");
     }
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+// A mount that lands inside a folder after the last check before the rename, or on it in the
+// Trash right after, would travel into the Trash with it, and emptying the Trash would delete
+// that file system's files: what arrived goes back and the move names the mount.
+TEST(LinuxTrash, AMountThatLandsAtTheRenameGoesBackWithTheItem) {
+  using At = testing::SeamHook::At;
+  testing::TempDir t;
+  const std::string base = real(t.path());
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    const struct {
+      At at;
+      std::string mount_at;  // where the mount lands at that moment
+    } cases[] = {
+        {At::kBeforeRename, base + "/proj/sub"},
+        {At::kAfterRename, testing::in_test_trash("proj") + "/sub"},
+    };
+    for (const auto& c : cases) {
+      fs::create_directories(base + "/proj/sub");
+      { std::ofstream(base + "/proj/notes.txt") << "notes"; }
+      testing::SeamHook hook([&](At at, std::string_view) {
+        if (at != c.at) return;
+        if (!testing::mount_tmpfs(c.mount_at, "1m")) return;
+        std::ofstream(c.mount_at + "/other-disk.txt") << "another file system's file";
+      });
+      auto moved = move_to_trash(base + "/proj");
+      f.expect(!moved, c.mount_at + ": a folder holding a mount moved");
+      if (!moved) {
+        f.expect(moved.failure().kind == Refused::holds_mount, c.mount_at + ": refused for another kind");
+        f.expect(testing::shown(moved) == "Could not move to the Trash: it holds the mounted file system at " + base +
+                                             "/proj/sub; unmount it first",
+                 c.mount_at + ": unexpected text: " + testing::shown(moved));
+      }
+      f.expect(read_all(base + "/proj/sub/other-disk.txt") == "another file system's file",
+               c.mount_at + ": the mount is not back in its place");
+      f.expect(!fs::exists(testing::in_test_trash("proj")), c.mount_at + ": the folder stayed in the Trash");
+      f.expect(!has_record("proj"), c.mount_at + ": the record stayed");
+      ::umount2((base + "/proj/sub").c_str(), MNT_DETACH);
+      fs::remove_all(base + "/proj");
+    }
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+// A rename that stays inside one mount can still be refused with EXDEV: an overlay cannot rename
+// a folder of its lower layer. That is said as it is, and no Trash is left made for nothing.
+TEST(LinuxTrash, AnOverlaysLowerFolderIsRefusedForWhatItIsAndLeavesNoTrash) {
+  testing::TempDir t;
+  const std::string base = real(t.path());
+  t.write("lower/build/out.o", "object");
+  t.write("lower/readme.txt", "read me");
+  t.mkdir("upper");
+  t.mkdir("work");
+  t.mkdir("merged");
+  auto got = testing::in_private_mounts([&]() -> std::string {
+    const std::string options = "lowerdir=" + base + "/lower,upperdir=" + base + "/upper,workdir=" + base + "/work";
+    if (::mount("overlay", (base + "/merged").c_str(), "overlay", 0, options.c_str()) != 0) return "\x02";
+    Findings f;
+    const std::string own_trash = base + "/merged/.Trash-" + std::to_string(::getuid());
+    auto folder = move_to_trash(base + "/merged/build");
+    f.expect(!folder, "the lower folder moved");
+    if (!folder) {
+      f.expect(folder.failure().kind == Refused::cannot_make, "refused for another kind");
+      f.expect(testing::shown(folder).find("overlay cannot rename a folder of its lower layer") != std::string::npos,
+               "unexpected text: " + testing::shown(folder));
+    }
+    f.expect(fs::exists(base + "/merged/build/out.o"), "the folder is not in its place");
+    f.expect(!fs::exists(own_trash), "a Trash was left made for nothing");
+    // A file of the lower layer is copied up by the overlay itself, and moves.
+    auto file = move_to_trash(base + "/merged/readme.txt");
+    f.expect(file.ok(), "a lower file was refused: " + testing::shown(file));
+    f.expect(read_all(own_trash + "/files/readme.txt") == "read me", "the file is not in the overlay's Trash");
+    ::umount2((base + "/merged").c_str(), MNT_DETACH);
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  if (*got == "\x02") GTEST_SKIP() << "this machine mounts no overlay";
+  EXPECT_EQ(*got, "");
+}
+
+// The kernel marks the mount table changed for mounts and unmounts, not for a folder renamed with
+// a mount inside: the kept table's places are looked at again, or the folder would move mount
+// and all.
+TEST(LinuxTrash, AFolderRenamedWithAMountInsideStillHoldsIt) {
+  testing::TempDir t;
+  const std::string base = real(t.path());
+  t.mkdir("before/disk");
+  t.write("first/read-the-table.txt", "a folder's move reads the table");
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (!testing::mount_tmpfs(base + "/before/disk", "1m")) return std::string("cannot mount");
+    auto first = move_to_trash(base + "/first");
+    f.expect(first.ok(), "the first folder did not move");
+    fs::rename(base + "/before", base + "/after");
+    auto moved = move_to_trash(base + "/after");
+    f.expect(!moved, "a renamed folder holding a mount moved");
+    if (!moved) {
+      f.expect(testing::shown(moved) == "Could not move to the Trash: it holds the mounted file system at " + base +
+                                            "/after/disk; unmount it first",
+               "unexpected text: " + testing::shown(moved));
+    }
+    f.expect(fs::exists(base + "/after/disk"), "the folder is not in its place");
+    ::umount2((base + "/after/disk").c_str(), MNT_DETACH);
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+// The table this process kept was read before it forked into a mount namespace of its own, where
+// a mount lands: the child reads its own table, or the folder would move mount and all.
+TEST(LinuxTrash, AChildInAnotherMountNamespaceReadsItsOwnTable) {
+  testing::TempDir t;
+  const std::string base = real(t.path());
+  t.write("first/read-the-table.txt", "a folder's move reads the table");
+  t.mkdir("docs/usb");
+  ASSERT_TRUE(move_to_trash(base + "/first").ok());
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (!testing::mount_tmpfs(base + "/docs/usb", "1m")) return std::string("cannot mount");
+    auto moved = move_to_trash(base + "/docs");
+    f.expect(!moved, "a folder holding a mount moved");
+    if (!moved) f.expect(moved.failure().kind == Refused::holds_mount, "unexpected text: " + testing::shown(moved));
+    f.expect(fs::exists(base + "/docs/usb"), "the folder is not in its place");
+    ::umount2((base + "/docs/usb").c_str(), MNT_DETACH);
     return f.text;
   });
   if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
@@ -631,11 +764,11 @@ TEST(LinuxTrash, AMountTableNotReadWholeRefusesAFolder) {
   auto plain = move_to_trash(file);
   limit_mount_table_for_tests(kMountTableLimit);
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error(),
+  EXPECT_EQ(testing::shown(folder),
             "Could not move to the Trash: the mount table could not be read whole (it is larger than 1024 bytes)");
   EXPECT_TRUE(fs::exists(t / "folder/file.txt"));
   // What is not a folder holds no mount: the table is not needed for it.
-  EXPECT_TRUE(plain) << plain.error();
+  EXPECT_TRUE(plain) << testing::shown(plain);
 }
 
 // Without a Trash folder yet, on a file system that cannot take one: the reason the folders could
@@ -669,8 +802,8 @@ TEST(LinuxTrash, ATrashThatCannotBeMadeSaysWhy) {
       auto moved = move_to_trash(item);
       f.expect(!moved, std::string(c.what) + ": moved");
       if (!moved) {
-        f.expect(moved.error() == "Could not move to the Trash: the Trash folder " + trash + " cannot be made: " + c.reason,
-                 std::string(c.what) + ": unexpected text: " + moved.error());
+        f.expect(testing::shown(moved) == "Could not move to the Trash: the Trash folder " + trash + " cannot be made: " + c.reason,
+                 std::string(c.what) + ": unexpected text: " + testing::shown(moved));
       }
       f.expect(fs::exists(item), std::string(c.what) + ": the item is not where it was");
       ::umount2(data.c_str(), MNT_DETACH);
@@ -724,7 +857,7 @@ TEST(LinuxTrash, WithoutProcTheRecordIsStillWholeAndNothingIsLeft) {
     Findings f;
     if (::umount2("/proc", MNT_DETACH) != 0) return std::string("cannot unmount /proc");
     auto moved = move_to_trash(item);
-    f.expect(moved.ok(), "not moved: " + (moved ? std::string() : moved.error()));
+    f.expect(moved.ok(), "not moved: " + (moved ? std::string() : testing::shown(moved)));
     f.expect(testing::trashed_from("no-proc.txt") == real(t.path()) + "/no-proc.txt", "no whole record");
     for (const auto& name : names_in(testing::test_trash_folder() + "/info")) {
       f.expect(name.ends_with(".trashinfo"), "left in info/: " + name);

@@ -7,7 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/macos/trash_command.hpp"
+#include "platform/removal/macos/trash_command.hpp"
+#include "support/refusals.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo::macos {
@@ -47,19 +48,19 @@ TEST(MacTrashStatement, OutcomeOfTheRun) {
 
   auto refused = finder_trash_outcome(ProgramRun{1, 0, false, "", "execution error: gone (-1728)\n"});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
+  EXPECT_EQ(testing::shown(refused),
             "Could not move to the Trash: the script failed (code 1): The AppleScript exited with "
             "error. stderr: execution error: gone (-1728)\n");
 
   auto killed = finder_trash_outcome(ProgramRun{-1, 9, false, "", "bad \xFF"});
   ASSERT_FALSE(killed);
-  EXPECT_EQ(killed.error(),
+  EXPECT_EQ(testing::shown(killed),
             "Could not move to the Trash: the script failed (signal 9): The AppleScript exited with "
             "error. stderr: bad \xEF\xBF\xBD");
 
   auto missing = finder_trash_outcome(Result<ProgramRun>(Error{"No such file or directory (os error 2)"}));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(),
+  EXPECT_EQ(testing::shown(missing),
             "Could not move to the Trash: osascript could not be started: No such file or directory (os error 2)");
 }
 
@@ -106,7 +107,7 @@ class StandInOsascript : public ::testing::Test {
 TEST_F(StandInOsascript, RunsTheStatementForTheResolvedItem) {
   std::string item = items.write("say \"hi\" \\ now\nthen", "x");
   auto moved = move_to_trash_with_finder(items / "." + "/say \"hi\" \\ now\nthen");
-  ASSERT_TRUE(moved) << moved.error();
+  ASSERT_TRUE(moved) << testing::shown(moved);
   const std::string resolved = real(items.path()) + "/say \\\"hi\\\" \\\\ now\nthen";
   EXPECT_EQ(recorded(),
             (Argv{"-e", "tell application \"Finder\" to delete { POSIX file \"" + resolved + "\" }"}));
@@ -117,7 +118,7 @@ TEST_F(StandInOsascript, AFailedScriptIsAFailedMove) {
   answer(1, "execution error: Finder got an error: Can't get file. (-1728)\n");
   auto moved = move_to_trash_with_finder(item);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(),
+  EXPECT_EQ(testing::shown(moved),
             "Could not move to the Trash: the script failed (code 1): The AppleScript exited with "
             "error. stderr: execution error: Finder got an error: Can't get file. (-1728)\n");
   EXPECT_TRUE(std::filesystem::exists(item));
@@ -137,7 +138,7 @@ TEST(MacTrashRun, AMissingOsascriptIsReported) {
   testing::ScopedEnv path_env("PATH", empty.path().c_str());
   auto moved = move_to_trash_with_finder(item);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(),
+  EXPECT_EQ(testing::shown(moved),
             "Could not move to the Trash: osascript could not be started: No such file or directory (os error 2)");
 }
 

@@ -2,8 +2,8 @@
 #include <stdlib.h>
 
 #include "base/text.hpp"
-#include "platform/trash_mover.hpp"
-#include "platform/trash_info.hpp"
+#include "platform/removal/trash_mover.hpp"
+#include "platform/removal/trash_info.hpp"
 
 namespace zelvo {
 namespace {

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "base/paths.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
 
@@ -49,12 +49,13 @@ TEST(TrashPlaces, OneTableOfPlacesThroughTheRule) {
     EXPECT_EQ(in_a_trash(c.path, home_trash), c.inside) << c.path;
     // Not there, so taken as written, as the move would find it.
     EXPECT_EQ(rule.holds(c.path), c.inside) << c.path;
-    // A walk asks only of each entry once it knows its folder lies in no Trash: the same answer.
+    // A walk asks of each entry from where its folder stands and its name alone: the same answer.
     const auto folder = enclosing_folder(c.path);
     const auto name = final_component(c.path);
-    if (!folder || !name || in_a_trash(*folder, home_trash)) continue;
+    if (!folder || !name) continue;
     const auto folder_name = final_component(*folder);
-    EXPECT_EQ(rule.entry_is_a_trash(folder_name.value_or(""), *name, c.path), c.inside) << c.path;
+    EXPECT_EQ(rule.standing_of_entry(rule.standing_of(*folder), folder_name.value_or(""), *name).in, c.inside)
+        << c.path;
   }
   EXPECT_FALSE(in_a_trash("/home/ann/data/Trash/files/x", "")) << "no home Trash";
 }

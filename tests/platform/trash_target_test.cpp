@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
+#include "support/refusals.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zelvo {
@@ -24,7 +25,7 @@ TEST(TrashTarget, TheRootIsNeverAnItemHoweverItIsSpelled) {
                                "/no/such/folder/../../..", "/tmp/..", "/tmp/../."}) {
     auto got = trash_target(spelling);
     ASSERT_FALSE(got) << spelling << " gave " << *got;
-    EXPECT_EQ(got.error(), kRootText) << spelling;
+    EXPECT_EQ(testing::shown(got), kRootText) << spelling;
   }
   // The same from relative paths, once joined to the current folder.
   auto saved = std::filesystem::current_path();
@@ -34,17 +35,17 @@ TEST(TrashTarget, TheRootIsNeverAnItemHoweverItIsSpelled) {
   std::filesystem::current_path(saved);
   ASSERT_FALSE(dot);
   ASSERT_FALSE(up);
-  EXPECT_EQ(dot.error(), kRootText);
-  EXPECT_EQ(up.error(), kRootText);
+  EXPECT_EQ(testing::shown(dot), kRootText);
+  EXPECT_EQ(testing::shown(up), kRootText);
 }
 
 TEST(TrashTarget, EmptyAndNulPathsFail) {
   auto empty = trash_target("");
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), "Could not move to the Trash: the path is empty");
+  EXPECT_EQ(testing::shown(empty), "Could not move to the Trash: the path is empty");
   auto nul = trash_target(std::string_view("/tmp/a\0b", 8));
   ASSERT_FALSE(nul);
-  EXPECT_EQ(nul.error(), "Could not move to the Trash: the path contains a NUL character");
+  EXPECT_EQ(testing::shown(nul), "Could not move to the Trash: the path contains a NUL character");
 }
 
 TEST(TrashTarget, ResolvesTheParentButNeverTheItem) {
@@ -73,7 +74,7 @@ TEST(TrashTarget, ResolvesTheParentButNeverTheItem) {
   };
   for (const auto& c : cases) {
     auto got = trash_target(c.path);
-    ASSERT_TRUE(got) << c.path << ": " << got.error();
+    ASSERT_TRUE(got) << c.path << ": " << testing::shown(got);
     EXPECT_EQ(*got, c.target) << c.path;
   }
 
@@ -81,7 +82,7 @@ TEST(TrashTarget, ResolvesTheParentButNeverTheItem) {
   std::filesystem::current_path(t / "sub");
   auto relative = trash_target("../real/file");
   std::filesystem::current_path(saved);
-  ASSERT_TRUE(relative) << relative.error();
+  ASSERT_TRUE(relative) << testing::shown(relative);
   EXPECT_EQ(*relative, base + "/real/file");
 }
 
@@ -91,16 +92,16 @@ TEST(TrashTarget, AParentThatCannotBeResolvedFails) {
   for (std::string path : {t / "gone/item", t / "gone/deeper/item"}) {
     auto got = trash_target(path);
     ASSERT_FALSE(got) << path;
-    EXPECT_TRUE(got.error().starts_with(
+    EXPECT_TRUE(testing::shown(got).starts_with(
         "Could not move to the Trash: the folder that holds the item cannot be resolved: "))
-        << got.error();
+        << testing::shown(got);
   }
   auto missing = trash_target(t / "gone/item");
-  EXPECT_TRUE(missing.error().ends_with("No such file or directory (os error 2)")) << missing.error();
+  EXPECT_TRUE(testing::shown(missing).ends_with("No such file or directory (os error 2)")) << testing::shown(missing);
   auto dotdot = trash_target(t / "gone/..");
   ASSERT_FALSE(dotdot);
-  EXPECT_TRUE(dotdot.error().starts_with("Could not move to the Trash: the item cannot be resolved: "))
-      << dotdot.error();
+  EXPECT_TRUE(testing::shown(dotdot).starts_with("Could not move to the Trash: the item cannot be resolved: "))
+      << testing::shown(dotdot);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include "support/swap_at_rename.hpp"
+
 namespace zelvo::testing {
 
 struct OddFs::State {
@@ -61,9 +63,14 @@ int on_symlink(const char* target, const char* path) {
   return ::symlinkat(target, root(), rel(path)) == 0 ? 0 : fail();
 }
 
-// As on a file system without the no-replace rename: any flag is refused.
+// As on a file system without the no-replace rename: any flag is refused, unless honoured.
 int on_rename(const char* from, const char* to, unsigned int flags) {
-  if (flags != 0) return -EINVAL;
+  if (flags != 0) {
+    if (!state().options.honour_no_replace || flags != RENAME_NOREPLACE) return -EINVAL;
+    if (state().options.swap_at_rename) swap_if_asked(root(), rel(from));
+    return ::renameat2(root(), rel(from), root(), rel(to), flags) == 0 ? 0 : fail();
+  }
+  if (state().options.swap_at_rename) swap_if_asked(root(), rel(from));
   struct stat st;
   if (state().options.before_plain_rename && ::fstatat(root(), rel(to), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     state().options.before_plain_rename(state().backing + to);
@@ -72,6 +79,7 @@ int on_rename(const char* from, const char* to, unsigned int flags) {
 }
 
 int on_link(const char* from, const char* to) {
+  if (state().options.swap_at_rename) swap_if_asked(root(), rel(from));
   return ::linkat(root(), rel(from), root(), rel(to), 0) == 0 ? 0 : fail();
 }
 

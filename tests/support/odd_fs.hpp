@@ -1,7 +1,8 @@
 #pragma once
 // A FUSE file system of the tests' own that passes everything through to a backing folder but
 // behaves as some real ones do: no rename without replacing (libfuse2 file systems, NFS, 9p give
-// EINVAL for it), and optionally folder inode numbers that follow the path. Mounted inside a
+// EINVAL for it) unless told to honour it, and optionally folder inode numbers that follow the
+// path. Mounted inside a
 // child of in_private_mounts (support/private_mounts.hpp), so it ends with that child.
 #include <functional>
 #include <memory>
@@ -11,6 +12,11 @@ namespace zelvo::testing {
 
 struct OddFsOptions {
   bool path_numbered_folders = false;  // a folder's inode number is a hash of its path
+  // Renames that may not replace are carried out (as libfuse3 file systems over a local folder
+  // do) instead of refused.
+  bool honour_no_replace = false;
+  // Entries are swapped at the rename as support/swap_at_rename.hpp says.
+  bool swap_at_rename = false;
   // Called, on the serving thread, for a plain rename onto a name that is free, with that name's
   // path in the backing folder, before the rename is made: what another client of a network file
   // system could write there in that moment.

@@ -59,6 +59,22 @@ Cache& cache() {
   return *c;
 }
 
+// Whether each mount on `mount` is still where the kept table puts it: found at its place, or
+// covered there by a mount on top of it. A folder holding a mount that was renamed since the table
+// was read is seen so, though the kernel marks no change for it.
+bool places_still_hold(const MountIndex& index, std::uint64_t mount) {
+  for (const MountEntry* child : index.children_of(mount)) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, child->point.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &sx) != 0) {
+      // Out of this user's reach, this user cannot have moved it either.
+      if (errno == EACCES) continue;
+      return false;
+    }
+    if (!(sx.stx_mask & STATX_MNT_ID) || !index.descends_from(sx.stx_mnt_id, child->id)) return false;
+  }
+  return true;
+}
+
 bool changed_since_last_look(int fd) {
   struct pollfd p {fd, POLLPRI, 0};
   for (;;) {
@@ -92,7 +108,8 @@ Result<std::optional<std::string>> current_mount_inside(std::string_view folder,
     if (!c.table) return Error{"the mount table cannot be read: " + os_error_text(errno)};
     c.ns = ns;
     c.pid = ::getpid();
-  } else if (c.read && changed_since_last_look(c.table.get())) {
+  } else if (c.read && (changed_since_last_look(c.table.get()) ||
+                         (!by_path_only && !places_still_hold(c.index, folder_mount)))) {
     c.read = false;
   }
   if (!c.read) {

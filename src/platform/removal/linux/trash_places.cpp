@@ -2,7 +2,7 @@
 #include <glib.h>
 
 #include "base/paths.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 

@@ -1,4 +1,4 @@
-#include "platform/trash_info.hpp"
+#include "platform/removal/trash_info.hpp"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The home Trash of the Finder: ~/.Trash.
 #include "base/paths.hpp"
-#include "platform/trash_places.hpp"
+#include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/child_process.hpp"
-#include "base/result.hpp"
+#include "platform/removal/refusal.hpp"
 
 namespace zelvo::macos {
 
@@ -21,13 +21,13 @@ std::string finder_trash_statement(std::string_view path);
 std::vector<std::string> finder_trash_argv(std::string_view path);
 
 // What a run of the statement means for the move.
-Result<Done> finder_trash_outcome(const Result<ProgramRun>& run);
+Removal<Done> finder_trash_outcome(const Result<ProgramRun>& run);
 
 // Runs the statement for an item already reached and waits for the Finder. The Finder takes a
 // path, so the macOS move alone cannot act through the held folder.
-Result<Done> run_finder_trash(std::string_view resolved);
+Removal<Done> run_finder_trash(std::string_view resolved);
 
 // Resolves the item as every backend does, then runs the statement and waits for the Finder.
-Result<Done> move_to_trash_with_finder(std::string_view path);
+Removal<Done> move_to_trash_with_finder(std::string_view path);
 
 }  // namespace zelvo::macos

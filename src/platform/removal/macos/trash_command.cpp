@@ -1,9 +1,9 @@
-#include "platform/macos/trash_command.hpp"
+#include "platform/removal/macos/trash_command.hpp"
 
 #include <chrono>
 
 #include "base/text.hpp"
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
 
 namespace zelvo::macos {
 namespace {
@@ -53,9 +53,8 @@ std::vector<std::string> finder_trash_argv(std::string_view path) {
   return {"osascript", "-e", finder_trash_statement(path)};
 }
 
-Result<Done> finder_trash_outcome(const Result<ProgramRun>& run) {
-  const std::string lead(kTrashLeadIn);
-  if (!run) return Error{lead + "osascript could not be started: " + run.error()};
+Removal<Done> finder_trash_outcome(const Result<ProgramRun>& run) {
+  if (!run) return refusal(Refused::io, "osascript could not be started: " + run.error());
   if (run->succeeded()) return Done{};
   std::string kind = "the script failed";
   if (run->timed_out) {
@@ -65,10 +64,10 @@ Result<Done> finder_trash_outcome(const Result<ProgramRun>& run) {
   } else {
     kind += " (signal " + std::to_string(run->term_signal) + ")";
   }
-  return Error{lead + kind + ": The AppleScript exited with error. stderr: " + error_excerpt(run->err)};
+  return refusal(Refused::io, kind + ": The AppleScript exited with error. stderr: " + error_excerpt(run->err));
 }
 
-Result<Done> run_finder_trash(std::string_view resolved) {
+Removal<Done> run_finder_trash(std::string_view resolved) {
   RunOptions options;
   // The Finder may be slow with a large folder or wait on a dialog of its own; the deadline only
   // keeps a hung script from holding the blocking pool forever.
@@ -77,9 +76,9 @@ Result<Done> run_finder_trash(std::string_view resolved) {
   return finder_trash_outcome(run_program(finder_trash_argv(resolved), options));
 }
 
-Result<Done> move_to_trash_with_finder(std::string_view path) {
+Removal<Done> move_to_trash_with_finder(std::string_view path) {
   auto target = trash_target(path);
-  if (!target) return Error{target.error()};
+  if (!target) return target.failure();
   return run_finder_trash(*target);
 }
 

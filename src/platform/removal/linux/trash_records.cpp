@@ -1,0 +1,283 @@
+// Linux only. The Trash's folders, found or made as a file manager makes them, and its restore
+// records, written whole before anything moves.
+#include "platform/removal/linux/trash_records.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/random.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+
+#include "base/os_error.hpp"
+#include "base/paths.hpp"
+#include "base/race_seam.hpp"
+#include "platform/removal/linux/held_checks.hpp"
+#include "platform/removal/trash_places.hpp"
+
+namespace zelvo {
+namespace {
+
+// The home Trash where every view looks for it; empty when it has no absolute place.
+std::string home_trash_path() { return home_trash_place(); }
+
+}  // namespace
+
+std::optional<std::uint64_t> home_trash_mount() {
+  const std::string path = home_trash_path();
+  if (!path.starts_with('/')) return std::nullopt;
+  for (std::optional<std::string> at = path; at; at = enclosing_folder(*at)) {
+    UniqueFd fd(::open(at->c_str(), O_PATH | O_CLOEXEC));
+    if (fd) return mount_id(fd.get());
+    if (errno != ENOENT) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// A folder of ours inside `parent`: made when missing (only the owner may enter it), never a link.
+// What it made is noted in `made`.
+Result<UniqueFd> own_folder(int parent, const char* name, std::vector<MadeFolder>& made) {
+  UniqueFd fd(::openat(parent, name, no_follow::kFolder));
+  if (!fd && errno == ENOENT) {
+    if (::mkdirat(parent, name, 0700) == 0) {
+      made.push_back({UniqueFd(::fcntl(parent, F_DUPFD_CLOEXEC, 0)), name});
+    } else if (errno != EEXIST) {
+      return Error{os_error_text(errno)};
+    }
+    fd.reset(::openat(parent, name, no_follow::kFolder));
+  }
+  if (!fd) {
+    const int err = errno;
+    // Refused for being a link, which the system's own text ("Not a directory") would not say.
+    struct stat st;
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      return Error{"it is a symbolic link"};
+    }
+    return Error{os_error_text(err)};
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return Error{os_error_text(errno)};
+  if (st.st_uid != ::getuid()) return Error{"it belongs to another user"};
+  return fd;
+}
+
+// files/ and info/ of the Trash folder `trash` at `resolved`, shown as `shown` in failures; what
+// was made on the way to it is in `made` and travels with the Trash, or is taken back.
+Result<TrashFolders> trash_in(int trash, const std::string& shown, const std::string& resolved,
+                              std::string record_base, std::vector<MadeFolder> made) {
+  TrashFolders out;
+  out.made = std::move(made);
+  out.record_base = std::move(record_base);
+  out.files_path = join_path(resolved, "files");
+  const auto fail = [&](const std::string& text) {
+    unmake(out);
+    return Error{text};
+  };
+  auto files = own_folder(trash, "files", out.made);
+  if (!files) return fail(join_path(shown, "files") + ": " + files.error());
+  auto info = own_folder(trash, "info", out.made);
+  if (!info) return fail(join_path(shown, "info") + ": " + info.error());
+  out.files = std::move(*files);
+  out.info = std::move(*info);
+  return out;
+}
+
+}  // namespace
+
+Removal<TrashFolders> home_trash() {
+  const std::string path = home_trash_path();
+  // Made relative to the current folder it would land anywhere (as root, at "/").
+  if (!path.starts_with('/')) {
+    return refusal(Refused::cannot_make, "the home Trash has no absolute place (the home folder is not one)");
+  }
+  std::vector<MadeFolder> made;
+  UniqueFd trash(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!trash && errno == ENOENT) {
+    // The data folder and the Trash are made as a file manager would, folder by folder; the
+    // first folder that could not be made says why there is no Trash (a full or read-only file
+    // system, a folder of another user).
+    std::string so_far;
+    std::string not_made;
+    for_each_component(path, [&](std::string_view piece) {
+      so_far.append("/").append(piece);
+      if (::mkdir(so_far.c_str(), 0700) == 0) {
+        made.push_back({UniqueFd(), so_far});
+      } else if (errno != EEXIST && not_made.empty()) {
+        not_made = (so_far == path ? std::string() : so_far + ": ") + os_error_text(errno);
+      }
+    });
+    trash.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!trash && errno == ENOENT && !not_made.empty()) {
+      TrashFolders partial;
+      partial.made = std::move(made);
+      unmake(partial);
+      return refusal(Refused::cannot_make, "the Trash folder " + path + " cannot be made: " + not_made);
+    }
+  }
+  const auto refused = [&](std::string text) {
+    TrashFolders partial;
+    partial.made = std::move(made);
+    unmake(partial);
+    return refusal(Refused::cannot_make, std::move(text));
+  };
+  if (!trash) return refused("the Trash folder " + path + " cannot be opened: " + os_error_text(errno));
+  auto resolved = canonical_path(path);
+  if (!resolved) return refused("the Trash folder " + path + " cannot be resolved: " + resolved.error());
+  auto folders = trash_in(trash.get(), path, *resolved, "", std::move(made));
+  if (!folders) return refusal(Refused::cannot_make, "the Trash folder " + path + " cannot be used: " + folders.error());
+  return std::move(*folders);
+}
+
+Removal<TrashFolders> mount_trash(const HeldItem& item) {
+  const std::string uid = std::to_string(::getuid());
+  const std::string shared_path = join_path(item.top_path(), ".Trash");
+  std::string shared_why;
+  UniqueFd shared(::openat(item.top_folder(), ".Trash", no_follow::kFolder));
+  struct stat st;
+  if (shared && ::fstat(shared.get(), &st) == 0 && (st.st_mode & S_ISVTX)) {
+    const std::string mine_path = join_path(shared_path, uid);
+    std::vector<MadeFolder> made;
+    auto mine = own_folder(shared.get(), uid.c_str(), made);
+    if (mine) {
+      auto folders = trash_in(mine->get(), mine_path, mine_path, item.top_path(), std::move(made));
+      if (folders) return std::move(*folders);
+      shared_why = folders.error();
+    } else {
+      shared_why = mine_path + ": " + mine.error();
+    }
+  } else if (shared) {
+    shared_why = shared_path + " is not sticky";
+  } else if (errno != ENOENT) {
+    const int err = errno;
+    shared_why = ::fstatat(item.top_folder(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                     ? shared_path + " is a symbolic link"
+                     : shared_path + ": " + os_error_text(err);
+  }
+  const auto with_shared = [&](std::string text) {
+    if (!shared_why.empty()) text += "; the shared Trash was refused too: " + shared_why;
+    return refusal(Refused::cannot_make, std::move(text));
+  };
+  const std::string name = ".Trash-" + uid;
+  const std::string own_path = join_path(item.top_path(), name);
+  std::vector<MadeFolder> made;
+  auto mine = own_folder(item.top_folder(), name.c_str(), made);
+  if (!mine) {
+    return with_shared("no Trash folder can be made on the file system that holds the item (" + own_path +
+                       "): " + mine.error());
+  }
+  auto folders = trash_in(mine->get(), own_path, own_path, item.top_path(), std::move(made));
+  if (!folders) return with_shared("the Trash folder " + own_path + " cannot be used: " + folders.error());
+  return std::move(*folders);
+}
+
+void unmake(TrashFolders& trash) {
+  for (auto it = trash.made.rbegin(); it != trash.made.rend(); ++it) {
+    ::unlinkat(it->parent ? it->parent.get() : AT_FDCWD, it->name.c_str(), AT_REMOVEDIR);
+  }
+  trash.made.clear();
+}
+
+std::string recorded_path(const HeldItem& item, const std::string& base) {
+  if (base.empty()) return item.path();
+  if (base == "/") return item.path().substr(1);
+  return item.path().substr(base.size() + 1);
+}
+
+namespace {
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string unique_suffix() {
+  unsigned char bytes[12];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  // Without the system's randomness the clock and the process stand in; never the pid alone.
+  if (got < sizeof bytes) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto mix = static_cast<unsigned long long>(now) ^ (static_cast<unsigned long long>(::getpid()) << 40) ^
+                     reinterpret_cast<std::uintptr_t>(&got);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> ((i % 8) * 8));
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char b : bytes) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+  return out;
+}
+
+std::string by_descriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Writes the whole record and hands it to the disk before the item moves: once its writeback has
+// started, the file system's ordering keeps it ahead of the rename that follows (waiting for it
+// with fsync would cost a disk round trip per item). The record is written unnamed (or, where the
+// file system has no unnamed files, under a name no Trash reader takes for a record) and linked
+// into place once whole; the link fails when the name is taken, which keeps the claim on it
+// exclusive. So a record is whole or absent, even when the process is killed midway. 0 when it is
+// in place, else the error number, with `taken` telling that the name belongs to another record.
+int write_record(int info, const std::string& record_name, std::string_view record, bool& taken) {
+  taken = false;
+  static std::atomic<unsigned> temps{0};
+  UniqueFd fd(::openat(info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  std::string temp;
+  for (;;) {
+    if (!fd) {
+      if (temp.empty() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+      temp = ".record-" + std::to_string(::getpid()) + "-" + std::to_string(temps.fetch_add(1)) + ".part";
+      ::unlinkat(info, temp.c_str(), 0);  // left by a process of this number that was killed
+      fd.reset(::openat(info, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (!fd) return errno;
+    }
+    race_seam::reached(race_seam::At::kWritingRecord, record_name);
+    int err = 0;
+    if (!write_all(fd.get(), record) || ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
+    if (err == 0 && temp.empty()) {
+      if (::linkat(AT_FDCWD, by_descriptor(fd.get()).c_str(), info, record_name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        err = errno;
+        // Without /proc an unnamed file cannot be linked: written again under a temporary name.
+        if (err == ENOENT) {
+          fd.reset();
+          errno = EOPNOTSUPP;
+          continue;
+        }
+      }
+      if (::close(fd.release()) != 0 && err == 0 && errno != EINTR) {
+        err = errno;
+        ::unlinkat(info, record_name.c_str(), 0);
+      }
+    } else if (err == 0) {
+      if (::close(fd.release()) != 0 && errno != EINTR) err = errno;
+      if (err == 0 && ::linkat(info, temp.c_str(), info, record_name.c_str(), 0) != 0) err = errno;
+    }
+    if (!temp.empty()) ::unlinkat(info, temp.c_str(), 0);
+    taken = err == EEXIST;
+    return err;
+  }
+}
+
+
+}  // namespace zelvo
