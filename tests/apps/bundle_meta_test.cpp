@@ -624,6 +624,43 @@ TEST(PlistReader, BinaryStringsHoldingANulAreKeptWholeInBothEncodings) {
   EXPECT_EQ(read_meta(testing::make_bundle(t, "Helper.app", written)).bundle_id, id);
 }
 
+// {a: "b"}, whose offset table also lists `strings` ASCII strings of 1 MiB that nothing refers
+// to, laid over one another 6 bytes apart: each holds the next one's header, NUL bytes included.
+std::string overlapping_strings(std::size_t strings) {
+  auto big_endian = [](std::string& out, std::uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string b = "bplist00";
+  std::vector<std::uint64_t> offsets = {b.size()};
+  b += "\xD1\x01\x02";
+  offsets.push_back(b.size());
+  b += "\x51" "a";
+  offsets.push_back(b.size());
+  b += "\x51" "b";
+  for (std::size_t i = 0; i < strings; ++i) {
+    offsets.push_back(b.size());
+    b += std::string("\x5F\x12\x00\x10\x00\x00", 6);
+  }
+  b += std::string(1 << 20, 'x');
+  const std::uint64_t table = b.size();
+  for (auto o : offsets) big_endian(b, o, 4);
+  b += std::string(6, '\0');
+  b += "\x04\x01";
+  big_endian(b, offsets.size(), 8);
+  big_endian(b, 0, 8);
+  big_endian(b, table, 8);
+  return b;
+}
+
+TEST(PlistReader, StringsWrittenAgainForTheirNulAreCappedLikeTheExpandedSize) {
+  // Four strings written again as UTF-16 take 8 MiB; sixty-four would take 128 MiB, and the
+  // 131,072 an offset table may list, 256 GiB.
+  auto few = parse_plist(overlapping_strings(4));
+  ASSERT_TRUE(few);
+  EXPECT_EQ(few->string("a"), "b");
+  EXPECT_FALSE(parse_plist(overlapping_strings(64)));
+}
+
 TEST(PlistReader, IntegersAreDecimalWhateverTheirLeadingZeros) {
   const std::vector<testing::Member> members = {num("lead", "0123"), num("nine", "09"), num("neg", "-007"),
                                                 num("zero", "0"), num("zeros", "000"), num("hex", "0x1F")};
