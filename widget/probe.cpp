@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,30 +50,44 @@ std::vector<std::string> entry_names(const std::string& folder) {
   return names;
 }
 
-std::optional<NetBytes> live_net_bytes() {
+std::optional<LinkSample> live_net_bytes() {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return std::nullopt;
   if (!list) return std::nullopt;
-  NetBytes sum = sum_link_counters(list);
+  LinkSample sample = link_counters(list);
   ::freeifaddrs(list);
-  return sum;
+  return sample;
 }
 
 }  // namespace
 
-NetBytes sum_link_counters(const ifaddrs* list) {
-  NetBytes sum;
+LinkSample link_counters(const ifaddrs* list) {
+  LinkSample sample;
+  std::set<std::string_view> seen;
   for (const ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr) continue;
+    if (!a->ifa_addr || !a->ifa_name) continue;
     if (static_cast<std::uint32_t>(a->ifa_flags) & IFF_LOOPBACK) continue;
     if (a->ifa_addr->sa_family != AF_PACKET) continue;
     if (!a->ifa_data) continue;
+    if (!seen.insert(a->ifa_name).second) continue;
     // The link-level entries carry the kernel's 32-bit statistics, which wrap at 2^32.
     const auto* stats = static_cast<const rtnl_link_stats*>(a->ifa_data);
-    sum.rx += stats->rx_bytes;
-    sum.tx += stats->tx_bytes;
+    sample.push_back({a->ifa_name, {stats->rx_bytes, stats->tx_bytes}});
   }
-  return sum;
+  return sample;
+}
+
+Traffic traffic_between(const LinkSample& first, const LinkSample& second) {
+  std::map<std::string_view, NetBytes> before;
+  for (const auto& l : first) before.emplace(l.name, l.bytes);
+  Traffic moved;
+  for (const auto& l : second) {
+    auto old = before.find(l.name);
+    if (old == before.end()) continue;
+    moved.rx += static_cast<std::uint32_t>(l.bytes.rx - old->second.rx);
+    moved.tx += static_cast<std::uint32_t>(l.bytes.tx - old->second.tx);
+  }
+  return moved;
 }
 
 std::string volume_name(const std::string& by_label, std::uint64_t device) {
@@ -93,7 +110,7 @@ std::optional<CpuTicks> Probe::cpuTicks(const ProbeSources& sources) {
   return parse_stat_ticks(read_file(sources.proc + "/stat"));
 }
 
-std::optional<NetBytes> Probe::netBytes(const ProbeSources& sources) {
+std::optional<LinkSample> Probe::netBytes(const ProbeSources& sources) {
   return sources.net_bytes ? sources.net_bytes() : std::nullopt;
 }
 
@@ -151,8 +168,9 @@ Stats Probe::read(const ProbeSources& sources) {
   // A sample that could not be had gives no traffic: counting it as zero would report the whole
   // counter as one second's traffic.
   if (net1 && net2) {
-    s.rx = static_cast<double>(static_cast<std::uint32_t>(net2->rx - net1->rx));
-    s.tx = static_cast<double>(static_cast<std::uint32_t>(net2->tx - net1->tx));
+    const Traffic moved = traffic_between(*net1, *net2);
+    s.rx = static_cast<double>(moved.rx);
+    s.tx = static_cast<double>(moved.tx);
   }
   return s;
 }

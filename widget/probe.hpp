@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <ifaddrs.h>
 
@@ -18,6 +19,18 @@ struct NetBytes {
   std::uint32_t tx = 0;
 };
 
+// One interface's link-level counters, by the interface's name.
+struct LinkCounters {
+  std::string name;
+  NetBytes bytes;
+};
+using LinkSample = std::vector<LinkCounters>;
+
+struct Traffic {
+  std::uint64_t rx = 0;
+  std::uint64_t tx = 0;
+};
+
 // Where a reading comes from. The defaults are the machine's; tests point the folders at fixtures
 // and replace the counters and the pause, so nothing sleeps.
 struct ProbeSources {
@@ -26,7 +39,7 @@ struct ProbeSources {
   std::string by_label = "/dev/disk/by-label";
   std::string root = "/";  // the volume measured and named
   // The link-level byte counters of every interface but loopback; none when the list cannot be had.
-  std::function<std::optional<NetBytes>()> net_bytes;
+  std::function<std::optional<LinkSample>()> net_bytes;
   std::function<void()> pause;
 };
 
@@ -43,14 +56,20 @@ class Probe {
     double free = 0;
   };
   static std::optional<CpuTicks> cpuTicks(const ProbeSources& sources);
-  static std::optional<NetBytes> netBytes(const ProbeSources& sources);
+  static std::optional<LinkSample> netBytes(const ProbeSources& sources);
   static Volume volume(const ProbeSources& sources);
 };
 
-// The interface list walked as the counters are summed (public for the tests that build lists):
-// entries without an address, loopback ones, those of another family than link level and those
-// without data are skipped; every addition wraps modulo 2^32.
-NetBytes sum_link_counters(const ifaddrs* list);
+// The interface list walked for its counters (public for the tests that build lists): entries
+// without an address or a name, loopback ones, those of another family than link level and those
+// without data are skipped. An interface listed twice keeps its first entry.
+LinkSample link_counters(const ifaddrs* list);
+
+// The traffic between two samples, taken per interface matched by name, each difference modulo
+// 2^32 as the kernel's 32-bit counters wrap: one sum of every interface would wrap to nearly 2^32
+// as soon as an interface came or went between the samples. An interface in only one of them
+// (gone, or new) moved nothing that can be told.
+Traffic traffic_between(const LinkSample& first, const LinkSample& second);
 
 // The volume name of the device `device`: the label under `by_label` that leads to it, else
 // "Computer".

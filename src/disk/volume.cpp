@@ -6,7 +6,14 @@
 namespace zelvo {
 
 void to_json(Json& j, const DiskStats& s) {
-  j = Json{{"name", s.name}, {"total", s.total}, {"used", s.used}, {"available", s.available}, {"trash", s.trash}};
+  const UserPlaces& p = s.places;
+  j = Json{{"name", s.name},
+           {"total", s.total},
+           {"used", s.used},
+           {"available", s.available},
+           {"trash", s.trash},
+           {"places", Json{{"desktop", p.desktop}, {"documents", p.documents}, {"downloads", p.downloads},
+                           {"videos", p.videos}, {"pictures", p.pictures}, {"caches", p.caches}}}};
 }
 
 DiskStats volume_figures(const VolumeBlocks& b, std::string name) {
@@ -25,6 +32,12 @@ Result<DiskStats> disk_stats() {
   DiskStats s = volume_figures(*blocks, root_volume_name());
   std::string trash = home_trash_place();
   if (is_valid_utf8(trash)) s.trash = std::move(trash);
+  UserPlaces places = user_places();
+  for (auto* p : {&places.desktop, &places.documents, &places.downloads, &places.videos, &places.pictures,
+                  &places.caches}) {
+    if (!p->starts_with('/') || !is_valid_utf8(*p)) p->clear();
+  }
+  s.places = std::move(places);
   return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "platform/user_places.hpp"
 #include "platform/volume.hpp"
 
 namespace zelvo {
@@ -18,6 +19,9 @@ struct DiskStats {
   // Empty when it has no absolute place, or a path that is not valid text (sent back, it would
   // name another folder).
   std::string trash;
+  // The other places of the page's sidebar, where the desktop's file manager shows them, each
+  // empty on the same terms as the Trash or where the desktop has no such folder.
+  UserPlaces places;
 };
 
 void to_json(Json& j, const DiskStats& s);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/plist.hpp"
@@ -14,6 +15,10 @@ std::uint64_t big_endian(std::string_view b, std::size_t at, std::size_t n) {
   return v;
 }
 
+void append_big_endian(std::string& out, std::uint64_t v, std::size_t n) {
+  for (std::size_t i = n; i-- > 0;) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
 // What libplist builds from a binary list is measured, and what it gets wrong is settled, before
 // it sees the list, every object found through the offset table and every read bounds-checked:
 //  - a 128-bit integer beyond the signed 64 bits (libplist keeps its low half, so 2^64-5 reads as
@@ -23,6 +28,8 @@ std::uint64_t big_endian(std::string_view b, std::size_t at, std::size_t n) {
 //    back into the path is a cycle. Besides the object count, the bytes of strings and data are
 //    counted as expanded, since libplist copies a shared string at every reference too. The sizes
 //    saturate: the walk stops as soon as one passes its cap;
+//  - an ASCII string holding a NUL byte, which libplist would cut there, is written again as UTF-16
+//    (see widen_strings_with_nul);
 //  - a dictionary key holding a NUL byte (libplist aborts the process on it, and would shorten it
 //    anyway) refuses the whole list. Each key is read once, when the walk first reaches it as one.
 // Every step is bounded by what an acceptable list may hold, so the time is linear in the file
@@ -45,8 +52,10 @@ class BinaryCheck {
     // cap holds objects nothing reaches, or more than may be built.
     if (objects_ > kPlistMaxObjects) return std::nullopt;
     if (!rewrite_wide_integers()) return std::nullopt;
+    const std::uint64_t top = big_endian(b_, trailer + 16, 8);
+    if (!widen_strings_with_nul(trailer)) return std::nullopt;
     // Only after every rewrite: objects may overlap, and a rewrite may put NUL bytes into a key.
-    if (!structure_fits(big_endian(b_, trailer + 16, 8))) return std::nullopt;
+    if (!structure_fits(top)) return std::nullopt;
     return std::move(copy_);
   }
 
@@ -100,6 +109,64 @@ class BinaryCheck {
       // Data whose length, 14, is written as a following one-byte integer: 17 bytes as well.
       if (!fits) copy_.replace(*off, 17, std::string("\x4F\x10\x0E", 3) + std::string(14, '\0'));
     }
+    return true;
+  }
+
+  // libplist ends an ASCII string at its first NUL, where the form's count says how long it is, so
+  // an identifier "com.example.app\0.helper" would read as "com.example.app". Each such string is
+  // written again after the last object as UTF-16 of the same characters, which libplist reads
+  // whole (a byte outside ASCII, which no ASCII string holds, becomes U+FFFD), and the offset
+  // table is written anew after it with 8-byte offsets. References are indexes into that table,
+  // so nothing else changes. A string object that several offsets share is written once; the
+  // added bytes are capped like the strings' expanded size.
+  bool widen_strings_with_nul(std::size_t trailer) {
+    std::string added;
+    std::vector<std::uint64_t> offsets(static_cast<std::size_t>(objects_));
+    std::unordered_map<std::size_t, std::uint64_t> widened;  // old offset, new offset
+    bool any = false;
+    for (std::uint64_t i = 0; i < objects_; ++i) {
+      const std::size_t off = *object_at(i);
+      offsets[static_cast<std::size_t>(i)] = off;
+      if ((static_cast<unsigned char>(b_[off]) & 0xF0) != 0x50) continue;
+      std::size_t text = 0;
+      auto length = count_at(off, text);
+      // A count that runs past the objects is libplist's to refuse.
+      if (!length || *length > table_ - text) continue;
+      const std::string_view chars = b_.substr(text, static_cast<std::size_t>(*length));
+      if (chars.find('\0') == std::string_view::npos) continue;
+      any = true;
+      if (auto same = widened.find(off); same != widened.end()) {
+        offsets[static_cast<std::size_t>(i)] = same->second;
+        continue;
+      }
+      if (added.size() + 10 + chars.size() * 2 > kMaxBytes) return false;
+      const std::uint64_t at = trailer + added.size();
+      widened.emplace(off, at);
+      offsets[static_cast<std::size_t>(i)] = at;
+      if (chars.size() < 15) {
+        added.push_back(static_cast<char>(0x60 | chars.size()));
+      } else {
+        added += "\x6F\x13";
+        append_big_endian(added, chars.size(), 8);
+      }
+      for (char c : chars) {
+        const auto u = static_cast<unsigned char>(c);
+        append_big_endian(added, u < 0x80 ? u : 0xFFFD, 2);
+      }
+    }
+    if (!any) return true;
+    std::string out = copy_.substr(0, trailer);
+    out += added;
+    const std::uint64_t table = out.size();
+    for (std::uint64_t o : offsets) append_big_endian(out, o, 8);
+    std::string tail = copy_.substr(trailer, 32);
+    tail[6] = 8;
+    for (int k = 0; k < 8; ++k) tail[24 + k] = static_cast<char>(table >> (56 - 8 * k));
+    out += tail;
+    copy_ = std::move(out);
+    b_ = copy_;
+    offset_size_ = 8;
+    table_ = table;
     return true;
   }
 

@@ -227,13 +227,19 @@ class XmlCheck {
         return true;
       }
       out_ += std::to_string(keys_.size() - 1);
+    } else if (leaf_tag_ == Tag::integer) {
+      // libplist would read a leading 0 as octal ("0123" as 83, "09" as 0): it is handed the
+      // value's own decimal spelling.
+      bool malformed = false;
+      if (auto v = plist_integer(leaf_text_, malformed)) {
+        out_ += std::to_string(*v);
+      } else {
+        out_.resize(leaf_at_);
+        out_ += "<data>";
+        name = "data";
+      }
     } else {
       append_for_libplist(out_, leaf_text_);
-    }
-    if (bool malformed = false; leaf_tag_ == Tag::integer && !plist_integer(leaf_text_, malformed)) {
-      out_.resize(leaf_at_);
-      out_ += "<data>";
-      name = "data";
     }
     out_ += "</";
     out_ += name;
@@ -309,8 +315,9 @@ class XmlCheck {
 // thus sees no construct it could read otherwise than we do, so
 // the structure counted here is the one it builds: at most kPlistMaxDepth arrays and dictionaries
 // deep, at most kPlistMaxObjects elements. libplist keeps the last of a repeated key, so every
-// later one is left out with its value. Integers outside the signed 64-bit range become empty data
-// (a type no lookup of an integer accepts): libplist would saturate or wrap them.
+// later one is left out with its value. Integers go as the decimal spelling of the value read here;
+// those outside the signed 64-bit range become empty data (a type no lookup of an integer
+// accepts): libplist would saturate or wrap them.
 //
 // Keys go to libplist as their indexes, not as written: libplist looks every key of a dictionary
 // of more than 500 members up in a table of 4,096 buckets by its djb2 sum, so keys made to share

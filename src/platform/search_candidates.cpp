@@ -9,14 +9,15 @@ namespace zelvo {
 
 Result<Candidates> read_candidates(const std::vector<std::string>& argv, std::string_view keep_scope,
                                    bool explains_failure, std::chrono::milliseconds deadline,
-                                   const OnCandidate& on_kept, const std::vector<std::string>& environment) {
+                                   const OnCandidate& on_kept, const std::vector<std::string>& environment,
+                                   std::string_view name_part) {
   const std::string lead = "Could not run " + (argv.empty() ? std::string() : argv.front()) + ": ";
   // A NUL would silently cut the argument short on its way to the program.
   for (const auto& a : argv) {
     if (a.find('\0') != std::string::npos) return Error{lead + os_error_text(EINVAL)};
   }
   if (keep_scope.find('\0') != std::string_view::npos) return Error{lead + os_error_text(EINVAL)};
-  CandidateReader reader(keep_scope, on_kept);
+  CandidateReader reader(keep_scope, on_kept, name_part);
   RunOptions options;
   options.capture_stderr = explains_failure;
   options.timeout = deadline;

@@ -28,7 +28,10 @@ struct ProcessFigures {
   std::uint32_t ppid = 0;
   std::string name;  // bytes as the system gives them
   float cpu = 0;     // percent of one core since the previous table refresh
-  std::uint64_t memory = 0, disk_read = 0, disk_written = 0, run_time = 0;
+  // Resident bytes; none when the process has no memory map left to read (it is exiting, or a
+  // zombie), never a made-up 0.
+  std::optional<std::uint64_t> memory;
+  std::uint64_t disk_read = 0, disk_written = 0, run_time = 0;
   std::optional<std::uint32_t> uid;
   bool kernel_thread = false;
 };

@@ -79,7 +79,7 @@ void Sampler::refresh_processes() {
   for (const auto& p : table_) by_cpu.push_back(&p);
   auto by_memory = by_cpu;
   std::stable_sort(by_cpu.begin(), by_cpu.end(), [](auto* a, auto* b) { return cpu_before(a->cpu, b->cpu); });
-  std::stable_sort(by_memory.begin(), by_memory.end(), [](auto* a, auto* b) { return a->memory > b->memory; });
+  std::stable_sort(by_memory.begin(), by_memory.end(), [](auto* a, auto* b) { return a->memory.value_or(0) > b->memory.value_or(0); });
   std::vector<const ProcessFigures*> chosen(by_cpu.begin(), by_cpu.begin() + std::min(kGroup, by_cpu.size()));
   chosen.insert(chosen.end(), by_memory.begin(), by_memory.begin() + std::min(kGroup, by_memory.size()));
   std::stable_sort(chosen.begin(), chosen.end(), [](auto* a, auto* b) {
@@ -104,6 +104,9 @@ void Sampler::refresh_processes() {
 
   processes_.clear();
   for (const auto* chosen_process : chosen) {
+    // A process whose memory could not be read has ended (or is ending): it is no row, rather
+    // than one that shows 0 B.
+    if (!chosen_process->memory) continue;
     ProcessFigures shown = *chosen_process;
     sys_->fill_disk(shown);
     const auto* p = &shown;
@@ -111,7 +114,7 @@ void Sampler::refresh_processes() {
     row.pid = p->pid;
     row.name = lossy_utf8(p->name);
     row.cpu = p->cpu;
-    row.memory = p->memory;
+    row.memory = *p->memory;
     row.disk_read = p->disk_read;
     row.disk_written = p->disk_written;
     row.run_time = p->run_time;

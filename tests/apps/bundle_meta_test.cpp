@@ -573,6 +573,110 @@ TEST(PlistReader, ARepeatedKeyKeepsItsFirstValueInEveryForm) {
   }
 }
 
+TEST(PlistReader, BinaryStringsHoldingANulAreKeptWholeInBothEncodings) {
+  const std::string id("com.example.app\0.helper", 23);
+  // As plistlib writes {CFBundleIdentifier: id, CFBundleName: "Helper", x: ["a\0b", "a\0b"]}: the
+  // long ASCII form (0x5F, then the count as an integer), the short one (0x53), and one string
+  // object that the array refers to twice.
+  const std::string written(
+      "\x62\x70\x6c\x69\x73\x74\x30\x30\xd3\x01\x02\x03\x04\x05\x06\x5f\x10\x12\x43\x46\x42\x75\x6e\x64\x6c\x65"
+      "\x49\x64\x65\x6e\x74\x69\x66\x69\x65\x72\x5c\x43\x46\x42\x75\x6e\x64\x6c\x65\x4e\x61\x6d\x65\x51\x78\x5f"
+      "\x10\x17\x63\x6f\x6d\x2e\x65\x78\x61\x6d\x70\x6c\x65\x2e\x61\x70\x70\x00\x2e\x68\x65\x6c\x70\x65\x72\x56"
+      "\x48\x65\x6c\x70\x65\x72\xa2\x07\x07\x53\x61\x00\x62\x08\x0f\x24\x31\x33\x4d\x54\x57\x00\x00\x00\x00\x00"
+      "\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x5b",
+      131);
+  auto p = parse_plist(written);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->string("CFBundleIdentifier"), id);
+  EXPECT_EQ(p->string("CFBundleName"), "Helper");
+  const PlistValue* x = p->find("x");
+  ASSERT_TRUE(x && x->items.size() == 2);
+  EXPECT_EQ(x->items[0].bytes, std::string("a\0b", 3));
+  EXPECT_EQ(x->items[1].bytes, std::string("a\0b", 3));
+
+  // The same identifier as UTF-16, beside a NUL at either end of an ASCII string and one beside a
+  // byte that no ASCII string may hold.
+  std::string units;
+  for (char c : id) units += {'\0', c};
+  testing::BinaryList b;
+  b.dict({{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}});
+  b.string("CFBundleIdentifier");
+  b.string(id);
+  b.string("u16");
+  b.utf16(units);
+  b.string("ends");
+  b.string(std::string("\0mid\0", 5));
+  b.string("high");
+  b.string(std::string("a\0\xE9", 3));
+  b.string("plain");
+  b.string("com.example.plain");
+  auto q = parse_plist(b.bytes());
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->string("CFBundleIdentifier"), id);
+  EXPECT_EQ(q->string("u16"), id);
+  EXPECT_EQ(q->string("ends"), std::string("\0mid\0", 5));
+  EXPECT_EQ(q->string("high"), std::string("a\0\xEF\xBF\xBD", 5));
+  EXPECT_EQ(q->string("plain"), "com.example.plain");
+
+  // Read as a bundle's metadata, the identifier is not cut to one that names another app's folder.
+  testing::TempDir t;
+  EXPECT_EQ(read_meta(testing::make_bundle(t, "Helper.app", written)).bundle_id, id);
+}
+
+// {a: "b"}, whose offset table also lists `strings` ASCII strings of 1 MiB that nothing refers
+// to, laid over one another 6 bytes apart: each holds the next one's header, NUL bytes included.
+std::string overlapping_strings(std::size_t strings) {
+  auto big_endian = [](std::string& out, std::uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string b = "bplist00";
+  std::vector<std::uint64_t> offsets = {b.size()};
+  b += "\xD1\x01\x02";
+  offsets.push_back(b.size());
+  b += "\x51" "a";
+  offsets.push_back(b.size());
+  b += "\x51" "b";
+  for (std::size_t i = 0; i < strings; ++i) {
+    offsets.push_back(b.size());
+    b += std::string("\x5F\x12\x00\x10\x00\x00", 6);
+  }
+  b += std::string(1 << 20, 'x');
+  const std::uint64_t table = b.size();
+  for (auto o : offsets) big_endian(b, o, 4);
+  b += std::string(6, '\0');
+  b += "\x04\x01";
+  big_endian(b, offsets.size(), 8);
+  big_endian(b, 0, 8);
+  big_endian(b, table, 8);
+  return b;
+}
+
+TEST(PlistReader, StringsWrittenAgainForTheirNulAreCappedLikeTheExpandedSize) {
+  // Four strings written again as UTF-16 take 8 MiB; sixty-four would take 128 MiB, and the
+  // 131,072 an offset table may list, 256 GiB.
+  auto few = parse_plist(overlapping_strings(4));
+  ASSERT_TRUE(few);
+  EXPECT_EQ(few->string("a"), "b");
+  EXPECT_FALSE(parse_plist(overlapping_strings(64)));
+}
+
+TEST(PlistReader, IntegersAreDecimalWhateverTheirLeadingZeros) {
+  const std::vector<testing::Member> members = {num("lead", "0123"), num("nine", "09"), num("neg", "-007"),
+                                                num("zero", "0"), num("zeros", "000"), num("hex", "0x1F")};
+  for (Form form : {Form::xml, Form::text}) {
+    SCOPED_TRACE(form_name(form));
+    auto p = parse_plist(testing::plist_in(form, members));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->int64("lead"), 123) << "not octal 83";
+    EXPECT_EQ(p->int64("nine"), 9);
+    EXPECT_EQ(p->int64("neg"), -7);
+    EXPECT_EQ(p->int64("zero"), 0);
+    EXPECT_EQ(p->int64("zeros"), 0);
+    EXPECT_EQ(p->int64("hex"), 31);
+  }
+}
+
 TEST(PlistReader, TextFormKeepsNulBytesAndReadsItsEscapesAndComments) {
   auto p = parse_text_plist(
       "/* head */ { id = \"com.app\\000x\"; u = \"\\U00e9\\n\"; d = <0aff>; bare = a.b-c/d; list = (1, 2,); "

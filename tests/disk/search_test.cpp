@@ -88,8 +88,11 @@ TEST_F(StandInIndex, ShortQueriesAskNothingAndTrimmedOnesAreSentBare) {
   // One character of two bytes is searched, and so is an inner space.
   ASSERT_TRUE(search_files(" \xC3\xA9 ", ""));
   ASSERT_TRUE(search_files("\xE3\x80\x80two words\xE3\x80\x80", "/somewhere"));
+  // A folder goes into a glob over the whole path, its glob characters and the query's escaped.
+  ASSERT_TRUE(search_files("a*b", "/some[where]"));
   EXPECT_EQ(args(), "--ignore-case\n--basename\n--null\n--\n\xC3\xA9\n"
-                    "--ignore-case\n--basename\n--null\n--\ntwo words\n");
+                    "--ignore-case\n--null\n--\n/somewhere/*two words*\n"
+                    "--ignore-case\n--null\n--\n/some\\[where\\]/*a\\*b*\n");
 }
 
 TEST_F(StandInIndex, VanishedCandidatesCountButAreNoHits) {
@@ -197,7 +200,15 @@ TEST(SearchIndex, AMissingIndexIsAnErrorButNoMatchIsNot) {
   testing::TempDir dir;
   auto r = search_files("report", "", CandidateIndex{dir / "no-such.db"});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Could not run plocate: " + dir / "no-such.db" + ": No such file or directory");
+  EXPECT_EQ(r.error(), kIndexNotBuilt) << "a fresh install has no index: the user is told how to build it";
+  EXPECT_NE(r.error().find("updatedb"), std::string::npos);
+  EXPECT_NE(r.error().find("as root"), std::string::npos);
+  // An index that is there but cannot be read is plocate's to explain.
+  dir.write("unreadable.db", "not an index");
+  auto bad = search_files("report", "", CandidateIndex{dir / "unreadable.db"});
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error(), kIndexNotBuilt);
+  EXPECT_TRUE(bad.error().starts_with("Could not run plocate: ")) << bad.error();
 
   dir.write("root/a.txt");
   testing::build_name_index(dir / "root", dir / "index.db");
@@ -311,6 +322,7 @@ TEST_F(SearchFixture, TheSameMatchesUnderEveryLocale) {
     testing::ScopedEnv set(setting.variable, setting.locale);
     for (const auto& [query, names] : queries) {
       EXPECT_EQ(names_of(search(query)), names) << query;
+      EXPECT_EQ(names_of(search(query, root())), names) << query << " in a folder";
     }
   }
   if (!turkish) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this machine (scripts/setup makes it): checked under C only";
@@ -353,6 +365,39 @@ TEST_F(SearchFixture, ScopeNamesAndGlobCharacters) {
   auto odd = search("name-notes");
   ASSERT_EQ(odd.hits.size(), 1u);
   EXPECT_EQ(odd.hits[0].path, root() + "/home/u/odd\nname-notes.txt") << "one candidate, not two";
+}
+
+// A search in a folder asks the index for that folder's matches only: what matches elsewhere on
+// the machine is never printed, so the folder costs no more than the whole machine would.
+TEST_F(SearchFixture, AFolderIsAskedOfTheIndexAndMatchesByNameOnly) {
+  for (int i = 0; i < 3000; ++i) write("elsewhere/conf-" + std::to_string(i), 1);
+  write("home/u/conf.txt", 1);
+  write("home/u/My.CONF", 1);
+  write("home/u/.config/app/settings.ini", 1);
+  write("home/u/.config/app/appconf", 1);
+  write("home/u/notes/deep/x.txt", 1);
+  index();
+  // The real plocate behind a stand-in that keeps a copy of what it printed.
+  auto script = dir_.write("bin/plocate", "#!/bin/sh\n/usr/bin/plocate \"$@\" | tee -a '" + dir_ / "printed" + "'\n");
+  ::chmod(script.c_str(), 0755);
+  testing::ScopedEnv path("PATH", (dir_ / "bin" + ":/usr/bin:/bin").c_str());
+  auto printed = [&] {
+    std::ifstream in(dir_ / "printed");
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(dir_ / "printed");
+    return static_cast<std::size_t>(std::count(all.begin(), all.end(), '\0'));
+  };
+
+  auto home = search("conf", root() + "/home/u");
+  Names names = names_of(home);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{".config", "My.CONF", "appconf", "conf.txt"})) << "a match in a folder's name alone is none";
+  EXPECT_EQ(home.scanned, 4u);
+  EXPECT_LE(printed(), 10u) << "only what lies in the folder is printed, not the 3000 matches elsewhere";
+
+  EXPECT_EQ(search("nothing-here", root() + "/home/u").scanned, 0u);
+  EXPECT_EQ(printed(), 0u);
+  EXPECT_EQ(search("conf", "").scanned, 3004u);
 }
 
 TEST(SearchTrash, HitsInATrashAreMarkedAndWrittenSo) {

@@ -20,7 +20,10 @@ TEST_F(TrashCommands, DiskStatsAnswersAtOnceWithTheRecord) {
   ASSERT_TRUE(direct);
   std::vector<std::string> keys;
   for (auto it = a.value.begin(); it != a.value.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"name", "total", "used", "available", "trash"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "total", "used", "available", "trash", "places"}));
+  keys.clear();
+  for (auto it = a.value["places"].begin(); it != a.value["places"].end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"desktop", "documents", "downloads", "videos", "pictures", "caches"}));
   // Where the page's Trash place leads: the mover's home Trash, the data folder outside the home.
   EXPECT_EQ(a.value["trash"], testing::test_trash_folder());
   EXPECT_EQ(a.value["name"], direct->name);

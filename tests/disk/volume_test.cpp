@@ -26,8 +26,12 @@ TEST(VolumeFigures, UsedCountsReservedBlocksAndNeverGoesBelowZero) {
   // Sizes past 32 bits stay exact.
   EXPECT_EQ(volume_figures({4096, 1ull << 32, 0, 0}, "").total, 1ull << 44);
 
-  EXPECT_EQ(Json(DiskStats{"Mac \"HD\"", 3, 2, 1, "/home/ann/data/Trash"}).dump(),
-            R"({"name":"Mac \"HD\"","total":3,"used":2,"available":1,"trash":"/home/ann/data/Trash"})");
+  EXPECT_EQ(Json(DiskStats{"Mac \"HD\"", 3, 2, 1, "/home/ann/data/Trash",
+                          {"/h/Desk", "/h/Doc", "/h/Down", "/h/Vid", "/h/Pic", "/h/.cache"}})
+                .dump(),
+            R"({"name":"Mac \"HD\"","total":3,"used":2,"available":1,"trash":"/home/ann/data/Trash",)"
+            R"("places":{"desktop":"/h/Desk","documents":"/h/Doc","downloads":"/h/Down","videos":"/h/Vid",)"
+            R"("pictures":"/h/Pic","caches":"/h/.cache"}})");
 }
 
 TEST(VolumeName, RootTargetsAreComparedAsWritten) {
@@ -96,6 +100,57 @@ struct DfFigures {
   std::uint64_t total = 0, used = 0, available = 0;
   bool operator==(const DfFigures&) const = default;
 };
+
+// The places are where the desktop's file manager shows them: the user folders its
+// user-dirs.dirs names in the user's language, the cache folder XDG_CACHE_HOME names, defaults
+// for what they leave out, and nothing for a folder that cannot be named back exactly.
+TEST(DiskStats, PlacesAreTheDesktopsOwnFolders) {
+  testing::TempDir t;
+  const std::string home = t.mkdir("home");
+  testing::ScopedEnv home_env("HOME", home.c_str());
+  const struct {
+    const char* what;
+    std::optional<std::string> config_home;  // XDG_CONFIG_HOME
+    std::optional<std::string> cache_home;   // XDG_CACHE_HOME
+    std::string file;                        // written to the user-dirs.dirs that counts
+    UserPlaces places;
+  } cases[] = {
+      {"a German desktop, the cache moved", std::nullopt, t / "elsewhere/cache",
+       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+       "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"/srv/Filme\"\n",
+       {home + "/Schreibtisch", home + "/Dokumente", home + "/Downloads", "/srv/Filme", home + "/Bilder",
+        t / "elsewhere/cache"}},
+      {"no file: the defaults", std::nullopt, std::nullopt, "",
+       {home + "/Desktop", home + "/Documents", home + "/Downloads", home + "/Videos", home + "/Pictures",
+        home + "/.cache"}},
+      {"the configuration moved; relative XDG values count for nothing", t / "conf", "cache",
+       "XDG_PICTURES_DIR=\"$HOME/Fotos\"\nXDG_VIDEOS_DIR=\"$HOME\"\nXDG_DOCUMENTS_DIR=\"$HOME/\xff\"\n",
+       {home + "/Desktop", "", home + "/Downloads", "", home + "/Fotos", home + "/.cache"}},
+      {"a relative configuration folder counts for nothing either", "conf", std::nullopt,
+       "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n",
+       {home + "/Desktop", home + "/Documents", home + "/Downloads", home + "/Videos", home + "/Fotos",
+        home + "/.cache"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedEnv config("XDG_CONFIG_HOME", c.config_home ? c.config_home->c_str() : nullptr);
+    testing::ScopedEnv cache("XDG_CACHE_HOME", c.cache_home ? c.cache_home->c_str() : nullptr);
+    // The file is written where the rules look.
+    const std::string counted = c.config_home && c.config_home->starts_with('/') ? *c.config_home : home + "/.config";
+    std::filesystem::remove_all(home + "/.config");
+    std::filesystem::remove_all(t / "conf");
+    if (!c.file.empty()) t.write(counted.substr(t.path().size() + 1) + "/user-dirs.dirs", c.file);
+    auto stats = disk_stats();
+    ASSERT_TRUE(stats) << stats.error();
+    const UserPlaces& p = stats->places;
+    EXPECT_EQ(p.desktop, c.places.desktop);
+    EXPECT_EQ(p.documents, c.places.documents);
+    EXPECT_EQ(p.downloads, c.places.downloads);
+    EXPECT_EQ(p.videos, c.places.videos);
+    EXPECT_EQ(p.pictures, c.places.pictures);
+    EXPECT_EQ(p.caches, c.places.caches);
+  }
+}
 
 DfFigures df_root() {
   auto run = run_program({"df", "-B1", "--output=size,used,avail", "/"});

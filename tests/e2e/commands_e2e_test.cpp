@@ -124,7 +124,13 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_EQ(value("home_dir"), home);
   EXPECT_EQ(value("platform"), "linux");
   Json disk = value("disk_stats");
-  EXPECT_EQ(keys(disk), (std::set<std::string>{"name", "total", "used", "available", "trash"})) << disk;
+  EXPECT_EQ(keys(disk), (std::set<std::string>{"name", "total", "used", "available", "trash", "places"})) << disk;
+  EXPECT_EQ(keys(disk["places"]),
+            (std::set<std::string>{"desktop", "documents", "downloads", "videos", "pictures", "caches"}))
+      << disk;
+  for (const auto& [name, place] : disk["places"].items()) {
+    EXPECT_TRUE(place.is_string() && place.get<std::string>().starts_with('/')) << name << ": " << place;
+  }
   EXPECT_TRUE(disk["name"].is_string() && all_numbers(disk, {"total", "used", "available"})) << disk;
   EXPECT_EQ(disk["trash"], home + "/.local/share/Trash") << disk;
   EXPECT_EQ(value("is_translocated"), false);

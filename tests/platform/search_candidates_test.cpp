@@ -116,6 +116,30 @@ TEST(CandidateReader, ScopeKeepsWhatIsAtOrBelowComponentByComponent) {
   EXPECT_FALSE(got.truncated);
 }
 
+TEST(CandidateReader, ANamePartKeepsOnlyEntriesWhoseFinalComponentHoldsIt) {
+  const struct {
+    const char* part;
+    Paths entries, kept;
+  } cases[] = {
+      {"conf",
+       {"/h/.config", "/h/.config/app/settings.ini", "/h/.config/app/appconf", "/h/CONF.txt", "/h/myConfig/"},
+       {"/h/.config", "/h/.config/app/appconf", "/h/CONF.txt"}},
+      {"\xC3\xBC" "ber",  // über, against Über and ÜBER
+       {"/h/\xC3\x9C" "bersicht/notes", "/h/\xC3\x9C" "BER.txt", "/h/ueber"},
+       {"/h/\xC3\x9C" "BER.txt"}},
+      {"INDEX", {"/h/index.html", "/h/\xC4\xB1ndex"}, {"/h/index.html"}},  // dotless ı is no i
+      {"a*b", {"/h/a*b.txt", "/h/axb.txt"}, {"/h/a*b.txt"}},
+      {"x", {"/h/x\xFF", "/h/plainx"}, {"/h/plainx"}},  // not UTF-8: never kept
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    for (const auto& e : c.entries) out += e + '\0';
+    CandidateReader reader("/h", {}, c.part);
+    reader.feed(out);
+    EXPECT_EQ(reader.finish().paths, c.kept) << c.part;
+  }
+}
+
 TEST(MdfindCommand, ArgumentsAsGivenWithNulSeparation) {
   EXPECT_EQ(macos::mdfind_argv("holiday pics", ""), (Paths{"mdfind", "-0", "-name", "holiday pics"}));
   EXPECT_EQ(macos::mdfind_argv("-x; rm *", "/Users/a b"),

@@ -83,6 +83,19 @@ TEST_F(SamplerTest, ProcessRowsEveryTwoSeconds) {
   EXPECT_EQ(fake->table_reads - at_start, 2);
 }
 
+TEST_F(SamplerTest, AProcessWhoseMemoryCouldNotBeReadIsNoRow) {
+  // The busiest process of the table has ended: its memory could not be read, and it would
+  // otherwise be a row of 0 B.
+  ProcessFigures gone = process(40, 44.5f, 0, 0, "WebKitWebProces");
+  gone.memory = std::nullopt;
+  fake->table = {process(30, 1, 2048, 0), gone, process(50, 0, 0, 0, "tiny")};
+  auto rows = sampler.sample().processes;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].pid, 30u);
+  EXPECT_EQ(rows[0].memory, 2048u);
+  EXPECT_EQ(rows[1].pid, 50u) << "a reading of 0 that was read stays a row";
+}
+
 TEST_F(SamplerTest, BatteryReadAtMostEveryFiveSeconds) {
   int reads = 0;
   for (int second = 0; second < 12; ++second) {

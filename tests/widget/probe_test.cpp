@@ -25,10 +25,11 @@ std::string stat_text(std::uint64_t user, std::uint64_t nice, std::uint64_t syst
          std::to_string(idle) + " 0 0 0 0 0 0\ncpu0 1 2 3 4 0 0 0 0 0 0\nintr 123 4 5\n";
 }
 
-// A machine in a folder: /proc, /sys, an empty label folder; the counters are handed out in turn.
+// A machine in a folder: /proc, /sys, an empty label folder; the counters are handed out in turn,
+// then an idle machine's.
 struct Machine {
   TempDir dir;
-  std::deque<std::optional<NetBytes>> counters{NetBytes{}, NetBytes{}};
+  std::deque<std::optional<LinkSample>> counters;
   std::string second_stat;
 
   Machine() {
@@ -45,6 +46,8 @@ struct Machine {
     s.by_label = dir / "by-label";
     s.root = dir.path();
     s.net_bytes = [this] {
+      // Past the samples a case set: an idle machine.
+      if (counters.empty()) return std::optional<LinkSample>(LinkSample{});
       auto c = counters.front();
       counters.pop_front();
       return c;
@@ -83,16 +86,25 @@ TEST(Probe, ProcessorUseIsTheBusyShareOfTheTicksBetweenTheSamples) {
   }
 }
 
-TEST(Probe, TrafficIsTheDifferenceModulo2To32AndNothingWhenASampleFailed) {
+TEST(Probe, TrafficIsTheDifferencePerInterfaceModulo2To32AndNothingWhenASampleFailed) {
   struct Case {
     const char* what;
-    std::optional<NetBytes> first, second;
+    std::optional<LinkSample> first, second;
     double rx, tx;
   } cases[] = {
-      {"plain", NetBytes{1000, 50}, NetBytes{5000, 80}, 4000, 30},
-      {"a counter that wrapped", NetBytes{4'294'967'000u, 10}, NetBytes{200, 10}, 496, 0},
-      {"no first sample gives nothing, not the whole counter", std::nullopt, NetBytes{123456, 789}, 0, 0},
-      {"no second sample", NetBytes{123456, 789}, std::nullopt, 0, 0},
+      {"plain", LinkSample{{"eth0", {1000, 50}}}, LinkSample{{"eth0", {5000, 80}}}, 4000, 30},
+      {"a counter that wrapped", LinkSample{{"eth0", {4'294'967'000u, 10}}}, LinkSample{{"eth0", {200, 10}}}, 496, 0},
+      {"two interfaces, matched by name in any order",
+       LinkSample{{"eth0", {100, 10}}, {"wlan0", {4'294'967'000u, 20}}},
+       LinkSample{{"wlan0", {200, 25}}, {"eth0", {600, 11}}}, 500 + 496, 1 + 5},
+      {"an interface gone during the second counts as nothing",
+       LinkSample{{"eth0", {1000, 100}}, {"veth1", {3'000'000, 2'000'000}}}, LinkSample{{"eth0", {1200, 150}}}, 200,
+       50},
+      {"a new interface counts as nothing", LinkSample{{"eth0", {1000, 100}}},
+       LinkSample{{"tun0", {9'000'000, 9'000'000}}, {"eth0", {1300, 100}}}, 300, 0},
+      {"every interface gone", LinkSample{{"usb0", {50, 50}}}, LinkSample{}, 0, 0},
+      {"no first sample gives nothing, not the whole counter", std::nullopt, LinkSample{{"eth0", {123456, 789}}}, 0, 0},
+      {"no second sample", LinkSample{{"eth0", {123456, 789}}}, std::nullopt, 0, 0},
   };
   for (const auto& c : cases) {
     Machine m;
@@ -210,9 +222,12 @@ struct List {
   std::deque<ifaddrs> entries;
   std::deque<sockaddr> addresses;
   std::deque<rtnl_link_stats> stats;
-  void add(unsigned flags, int family, std::optional<std::pair<std::uint32_t, std::uint32_t>> bytes, bool address = true) {
+  std::deque<std::string> names;
+  void add(const char* name, unsigned flags, int family, std::optional<std::pair<std::uint32_t, std::uint32_t>> bytes,
+           bool address = true) {
     ifaddrs& a = entries.emplace_back();
     a.ifa_flags = flags;
+    if (name) a.ifa_name = names.emplace_back(name).data();
     if (address) {
       sockaddr& s = addresses.emplace_back();
       s.sa_family = static_cast<sa_family_t>(family);
@@ -230,17 +245,23 @@ struct List {
 
 TEST(Probe, OnlyLinkLevelEntriesOfOtherInterfacesThanLoopbackCount) {
   List l;
-  l.add(IFF_UP | IFF_LOOPBACK, AF_PACKET, std::pair{1000000u, 1000000u});
-  l.add(IFF_UP, AF_INET, std::pair{7u, 7u});
-  l.add(IFF_UP, AF_INET6, std::pair{7u, 7u});
-  l.add(IFF_UP, AF_PACKET, std::nullopt);
-  l.add(IFF_UP, AF_PACKET, std::pair{9u, 9u}, false);
-  l.add(IFF_UP, AF_PACKET, std::pair{4'294'967'000u, 100u});
-  l.add(0, AF_PACKET, std::pair{500u, 20u});  // down, still counted
-  const NetBytes sum = sum_link_counters(&l.entries.front());
-  EXPECT_EQ(sum.rx, 204u) << "the sum wraps at 2^32";
-  EXPECT_EQ(sum.tx, 120u);
-  EXPECT_EQ(sum_link_counters(nullptr).rx, 0u);
+  l.add("lo", IFF_UP | IFF_LOOPBACK, AF_PACKET, std::pair{1000000u, 1000000u});
+  l.add("eth0", IFF_UP, AF_INET, std::pair{7u, 7u});
+  l.add("eth0", IFF_UP, AF_INET6, std::pair{7u, 7u});
+  l.add("nodata", IFF_UP, AF_PACKET, std::nullopt);
+  l.add("noaddress", IFF_UP, AF_PACKET, std::pair{9u, 9u}, false);
+  l.add(nullptr, IFF_UP, AF_PACKET, std::pair{9u, 9u});
+  l.add("eth0", IFF_UP, AF_PACKET, std::pair{4'294'967'000u, 100u});
+  l.add("wlan0", 0, AF_PACKET, std::pair{500u, 20u});  // down, still counted
+  l.add("eth0", IFF_UP, AF_PACKET, std::pair{1u, 1u});  // listed twice: the first entry counts
+  const LinkSample sample = link_counters(&l.entries.front());
+  ASSERT_EQ(sample.size(), 2u);
+  EXPECT_EQ(sample[0].name, "eth0");
+  EXPECT_EQ(sample[0].bytes.rx, 4'294'967'000u);
+  EXPECT_EQ(sample[0].bytes.tx, 100u);
+  EXPECT_EQ(sample[1].name, "wlan0");
+  EXPECT_EQ(sample[1].bytes.rx, 500u);
+  EXPECT_TRUE(link_counters(nullptr).empty());
 }
 
 TEST(Probe, TheLiveReadingIsPlausible) {

@@ -89,7 +89,7 @@ class LinuxFigures final : public SystemFigures {
         if (::stat(dir.c_str(), &st) == 0) known.uid = st.st_uid;
       }
       p.uid = known.uid;
-      p.memory = saturating_mul(stat->rss_pages, page_size_);
+      p.memory = resident_bytes(dir, *stat);
       double started = static_cast<double>(stat->starttime) / ticks_per_second_;
       p.run_time = saturating_u64(uptime - started);
       next.emplace(pid, known);
@@ -97,6 +97,23 @@ class LinuxFigures final : public SystemFigures {
     }
     known_ = std::move(next);
     return out;
+  }
+
+  // The kernel reads a process's resident pages through its main thread's memory map, and gives
+  // 0 when that thread has none: it has ended while other threads run on (their map is the
+  // process's), or the whole process is exiting or a zombie. Every process but a kernel thread
+  // holds some resident page while it runs, so a 0 is asked of its other threads, and none of
+  // them with a map means that nothing can be read. A few threads are tried: a thread that has a
+  // map gives the process's whole figure.
+  std::optional<std::uint64_t> resident_bytes(const std::string& dir, const proc::PidStat& stat) const {
+    if (stat.rss_pages > 0 || stat.kernel_thread) return saturating_mul(stat.rss_pages, page_size_);
+    int tried = 0;
+    for (const auto& tid : proc::numeric_entries(dir + "/task")) {
+      if (++tried > 8) break;
+      auto thread = proc::parse_pid_stat(proc::read_text(dir + "/task/" + tid + "/stat").value_or(""));
+      if (thread && thread->rss_pages > 0) return saturating_mul(thread->rss_pages, page_size_);
+    }
+    return std::nullopt;
   }
 
   void fill_disk(ProcessFigures& p) override {

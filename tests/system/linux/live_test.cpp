@@ -16,7 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +29,7 @@
 #include "platform/battery_source.hpp"
 #include "platform/linux/proc_parse.hpp"
 #include "platform/signaller.hpp"
+#include "platform/system_figures.hpp"
 #include "support/answers.hpp"
 #include "support/temp_dir.hpp"
 #include "system/battery.hpp"
@@ -339,6 +343,58 @@ TEST_F(SystemLive, ZombieIsNoLongerRunningAndNotSignalled) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
+// The kernel gives a resident count of 0 for a process whose main thread has no memory map: one
+// whose main thread ended while another runs on (the map is theirs, and real), and one that has
+// ended. Neither is a real 0.
+TEST_F(SystemLive, MemoryOfAProcessWithoutAMainThreadIsItsThreadsAndNoneOnceItEnded) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t leaderless = ::fork();
+  if (leaderless == 0) {
+    ::close(fds[0]);
+    std::thread([fd = fds[1]] {
+      // 8 MiB resident, then word that the main thread is gone.
+      static std::vector<char> held(8 << 20, 'x');
+      char ready = 1;
+      while (true) {
+        auto stat = proc::parse_pid_stat(proc::read_text("/proc/self/stat").value_or(""));
+        if (stat && stat->state == 'Z') break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      (void)!::write(fd, &ready, 1);
+      for (;;) ::pause();
+    }).detach();
+    ::syscall(SYS_exit, 0);  // this thread alone
+  }
+  ::close(fds[1]);
+  char ready = 0;
+  ASSERT_EQ(::read(fds[0], &ready, 1), 1);
+  ::close(fds[0]);
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  for (int i = 0; i < 500; ++i) {
+    auto stat = proc::parse_pid_stat(proc::read_text("/proc/" + std::to_string(ended) + "/stat").value_or(""));
+    if (stat && stat->state == 'Z') break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  auto leader = proc::parse_pid_stat(proc::read_text("/proc/" + std::to_string(leaderless) + "/stat").value_or(""));
+  ASSERT_TRUE(leader);
+  EXPECT_EQ(leader->rss_pages, 0u) << "the kernel's own figure for such a process";
+
+  auto figures = make_system_figures();
+  std::map<std::uint32_t, ProcessFigures> by_pid;
+  for (auto& p : figures->processes()) by_pid[p.pid] = p;
+  ASSERT_TRUE(by_pid.count(static_cast<std::uint32_t>(leaderless)));
+  ASSERT_TRUE(by_pid.count(static_cast<std::uint32_t>(ended)));
+  EXPECT_GE(by_pid[static_cast<std::uint32_t>(leaderless)].memory.value_or(0), std::uint64_t{8} << 20);
+  EXPECT_EQ(by_pid[static_cast<std::uint32_t>(ended)].memory, std::nullopt);
+  EXPECT_GT(by_pid[static_cast<std::uint32_t>(::getpid())].memory.value_or(0), 0u);
+
+  ::kill(leaderless, SIGKILL);
+  ::waitpid(leaderless, nullptr, 0);
+  ::waitpid(ended, nullptr, 0);
 }
 
 TEST_F(SystemLive, GrandchildAndThreadsOfTheAppAreTheApp) {

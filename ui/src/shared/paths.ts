@@ -1,11 +1,5 @@
 import { word } from './wording';
 
-/** A place under the home folder, with exactly one separator between them. */
-export function joinHome(home: string, relative: string): string {
-  const base = home.replace(/\/+$/, '');
-  return `${base}/${relative.replace(/^\/+/, '')}`;
-}
-
 /**
  * Whether a path arrived with a name that is not valid text: the page holds it with U+FFFD in
  * place of the bad bytes, so sent back it would name nothing, or another item. Such items are

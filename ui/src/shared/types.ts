@@ -46,6 +46,17 @@ export interface DiskStats {
   available: number;
   /** The user's own Trash folder, where the Trash place leads; empty when there is none. */
   trash: string;
+  /** Where the other places lead, the folders the desktop's file manager shows; each empty when there is none. */
+  places: UserPlaces;
+}
+
+export interface UserPlaces {
+  desktop: string;
+  documents: string;
+  downloads: string;
+  videos: string;
+  pictures: string;
+  caches: string;
 }
 
 export interface SearchHit {

@@ -67,10 +67,9 @@ const linuxCounterparts: Record<string, string> = {
     " Measuring energy impact… This compares every process's processor time and wake-ups over one second, so it takes a moment. It then refreshes every ",
   // The energy note names the process viewer from the table; Linux's shows no such figure.
   [`, the same measure ${wordingTable.linux.processViewer} shows`]: ', estimated from processor time and wake-ups',
-  // Places under the home folder: their labels and their relative paths.
+  // The labels of places under the home folder (where each leads is the native side's answer).
   Movies: 'Videos',
   'Library caches': 'Caches',
-  'Library/Caches': '.cache',
 };
 
 let current: Platform = 'macos';

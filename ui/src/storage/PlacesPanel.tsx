@@ -1,29 +1,31 @@
 // Where a scan can start: the home folder and the places under it, and a few tips.
 import type { ReactNode } from 'react';
 import { ArchiveIcon, FolderIcon, HomeIcon, ImageIcon, TrashIcon, VideoIcon } from '../shared/icons';
-import { joinHome } from '../shared/paths';
+import type { UserPlaces } from '../shared/types';
 import type { ViewProps } from '../shared/views';
 import { keyCap, platformText, wording, type WordKey } from '../shared/wording';
 
 type IconComponent = (props: { size?: number }) => ReactNode;
 
 /**
- * Places under the home folder; their labels and paths are the Mac's, shown through the platform
- * table, or a word of the wording table when the place is one of its words. The Trash lies where
- * the native side says (`trash` of the disk figures), never where the page would guess.
+ * Places under the home folder, with the Mac's labels shown through the platform table, or a word
+ * of the wording table when the place is one of its words. Each leads where the native side found
+ * the folder (`places` and `trash` of the disk figures), as the desktop's file manager shows it in
+ * the user's language; the page never guesses a path.
  */
-type HomePlace = ({ label: string } | { word: WordKey }) & ({ relative: string } | { native: 'trash' }) & {
+type HomePlace = ({ label: string } | { word: WordKey }) & {
+  native: keyof UserPlaces | 'trash';
   icon: IconComponent;
   hint?: string;
 };
 
 export const homePlaces: ReadonlyArray<HomePlace> = [
-  { label: 'Downloads', relative: 'Downloads', icon: FolderIcon, hint: 'usually the fastest win' },
-  { label: 'Desktop', relative: 'Desktop', icon: FolderIcon },
-  { label: 'Documents', relative: 'Documents', icon: FolderIcon },
-  { label: 'Movies', relative: 'Movies', icon: VideoIcon, hint: 'video is the biggest by far' },
-  { label: 'Pictures', relative: 'Pictures', icon: ImageIcon },
-  { label: 'Library caches', relative: 'Library/Caches', icon: ArchiveIcon, hint: 'safe to clear' },
+  { label: 'Downloads', native: 'downloads', icon: FolderIcon, hint: 'usually the fastest win' },
+  { label: 'Desktop', native: 'desktop', icon: FolderIcon },
+  { label: 'Documents', native: 'documents', icon: FolderIcon },
+  { label: 'Movies', native: 'videos', icon: VideoIcon, hint: 'video is the biggest by far' },
+  { label: 'Pictures', native: 'pictures', icon: ImageIcon },
+  { label: 'Library caches', native: 'caches', icon: ArchiveIcon, hint: 'safe to clear' },
   { word: 'trash', native: 'trash', icon: TrashIcon, hint: 'already deleted, still on disk' },
 ];
 
@@ -31,17 +33,19 @@ export interface PlacesPanelProps extends Pick<ViewProps, 'onSearch' | 'onTab'> 
   home: string;
   /** The user's own Trash folder from the native side; empty while unknown. */
   trash: string;
+  /** The other places from the native side; null while unknown. */
+  places: UserPlaces | null;
   onScanHome: () => void;
   onScanPath: (path: string) => void;
 }
 
-/** Where a place leads, or '' while that is not known. */
-function placePath(place: HomePlace, home: string, trash: string): string {
+/** Where a place leads, or '' while that is not known or the desktop has no such folder. */
+function placePath(place: HomePlace, home: string, trash: string, places: UserPlaces | null): string {
   if (!home) return '';
-  return 'native' in place ? trash : joinHome(home, platformText(place.relative));
+  return place.native === 'trash' ? trash : (places?.[place.native] ?? '');
 }
 
-export function PlacesPanel({ home, trash, onScanHome, onScanPath, onSearch, onTab }: PlacesPanelProps) {
+export function PlacesPanel({ home, trash, places, onScanHome, onScanPath, onSearch, onTab }: PlacesPanelProps) {
   return (
     <>
       <section className="panel">
@@ -49,10 +53,10 @@ export function PlacesPanel({ home, trash, onScanHome, onScanPath, onSearch, onT
         <ul className="places">
           <Place icon={HomeIcon} label="Home folder" hint="everything you own" disabled={!home} onClick={onScanHome} />
           {homePlaces.map((p) => {
-            const path = placePath(p, home, trash);
+            const path = placePath(p, home, trash, places);
             return (
               <Place
-                key={'native' in p ? p.native : p.relative}
+                key={p.native}
                 icon={p.icon}
                 label={'word' in p ? wording[p.word] : platformText(p.label)}
                 hint={p.hint}

@@ -43,6 +43,7 @@ export function StorageSidebar(props: StorageSidebarProps) {
             <PlacesPanel
               home={home}
               trash={props.disk?.trash ?? ''}
+              places={props.disk?.places ?? null}
               onScanHome={() => {
                 leavePlaces();
                 props.onScanHome();

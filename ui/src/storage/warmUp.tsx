@@ -43,7 +43,14 @@ export function madeUpAnswer(): ScanResult {
   return { tree, categories: [...totals.values()].sort((a, b) => b.bytes - a.bytes), elapsed_ms: 0 };
 }
 
-const MADE_UP_DISK: DiskStats = { name: 'Warm-up', total: 500e9, used: 320e9, available: 180e9, trash: '' };
+const MADE_UP_DISK: DiskStats = {
+  name: 'Warm-up',
+  total: 500e9,
+  used: 320e9,
+  available: 180e9,
+  trash: '',
+  places: { desktop: '', documents: '', downloads: '', videos: '', pictures: '', caches: '' },
+};
 const nothing = () => {};
 
 // Each function on the path is compiled better the more often it has run: a single round leaves

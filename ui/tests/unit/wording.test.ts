@@ -29,8 +29,9 @@ describe('wording', () => {
     setPlatform('linux');
     expect(platformText('Scan Full Mac')).toBe('Scan Whole Disk');
     expect(platformText('Movies')).toBe('Videos');
-    expect(platformText('Library/Caches')).toBe('.cache');
-    // Where the Trash lies is the native side's answer, never a text of this table.
+    expect(platformText('Library caches')).toBe('Caches');
+    // Where a place lies (the Trash's too) is the native side's answer, never a text of this table.
+    expect(platformText('Library/Caches')).toBe('Library/Caches');
     expect(platformText('.Trash')).toBe('.Trash');
     expect(platformText('Scan Home')).toBe('Scan Home');
     expect(keyCap('⌘F')).toBe('Ctrl F');

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { formatBytes } from '../../../src/shared/format';
-import type { DiskStats, Node, ScanResult } from '../../../src/shared/types';
+import type { DiskStats, Node, ScanResult, UserPlaces } from '../../../src/shared/types';
 import { setPlatform } from '../../../src/shared/wording';
 import { StorageView } from '../../../src/storage/StorageView';
 import { installStandInBridge, type StandInBridge } from '../../support/standInBridge';
@@ -62,8 +62,17 @@ afterEach(() => setPlatform('macos'));
 
 // The home Trash where the native side finds it: here the data folder is ~/data.
 const TRASH = '/home/ann/data/Trash';
+// The other places where the native side finds them: the desktop's own folders.
+const PLACES: UserPlaces = {
+  desktop: '/home/ann/Desktop',
+  documents: '/home/ann/Documents',
+  downloads: '/home/ann/Downloads',
+  videos: '/home/ann/Videos',
+  pictures: '/home/ann/Pictures',
+  caches: '/home/ann/.cache',
+};
 
-function renderView(home = '/home/ann', hidden = false, disk: DiskStats | null = { name: 'root', total: 100 * GB, used: 80 * GB, available: 20 * GB, trash: TRASH }) {
+function renderView(home = '/home/ann', hidden = false, disk: DiskStats | null = { name: 'root', total: 100 * GB, used: 80 * GB, available: 20 * GB, trash: TRASH, places: PLACES }) {
   const props = {
     tab: 'storage' as const,
     onTab: vi.fn(),
@@ -493,24 +502,46 @@ describe('the tile menu and the level it was opened on', () => {
 });
 
 describe('places and platform texts', () => {
-  it('joins Linux places to a home ending in "/" with one separator and names the whole disk', async () => {
+  it('leads every place where the native side found it, in the desktop\'s language, and names the whole disk', async () => {
     setPlatform('linux');
-    renderView('/home/ann/');
+    const localised: UserPlaces = {
+      desktop: '/home/ann/Schreibtisch',
+      documents: '/home/ann/Dokumente',
+      downloads: '/home/ann/Downloads',
+      videos: '/srv/Filme',
+      pictures: '/home/ann/Bilder',
+      caches: '/var/cache/ann',
+    };
+    renderView('/home/ann/', false, { name: 'root', total: GB, used: 0, available: GB, trash: TRASH, places: localised });
     fireEvent.click(screen.getByRole('button', { name: 'Scan Whole Disk' }));
-    for (const label of ['Videos', 'Caches', 'Trash', 'Downloads']) {
+    for (const label of ['Downloads', 'Desktop', 'Documents', 'Videos', 'Pictures', 'Caches', 'Trash']) {
       fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${label}`) }));
     }
-    expect(scansSent()).toEqual(['/', '/home/ann/Videos', '/home/ann/.cache', TRASH, '/home/ann/Downloads']);
+    expect(scansSent()).toEqual([
+      '/',
+      '/home/ann/Downloads',
+      '/home/ann/Schreibtisch',
+      '/home/ann/Dokumente',
+      '/srv/Filme',
+      '/home/ann/Bilder',
+      '/var/cache/ann',
+      TRASH,
+    ]);
   });
 
-  it('leads the Trash place only where the native side says the Trash is', () => {
+  it('leads a place only where the native side says it is, never to a guess of the page', () => {
     setPlatform('linux');
     renderView('/home/ann', false, null);
-    expect(screen.getByRole('button', { name: /^Trash/ })).toHaveProperty('disabled', true);
-    expect(screen.getByRole('button', { name: /^Downloads/ })).toHaveProperty('disabled', false);
+    expect(screen.getByRole('button', { name: /^Home folder/ })).toHaveProperty('disabled', false);
+    for (const label of ['Downloads', 'Desktop', 'Documents', 'Videos', 'Pictures', 'Caches', 'Trash']) {
+      expect(screen.getByRole('button', { name: new RegExp(`^${label}`) })).toHaveProperty('disabled', true);
+    }
     cleanup();
-    renderView('/home/ann', false, { name: 'root', total: GB, used: 0, available: GB, trash: '' });
+    // A folder the desktop has turned off, and a Trash with no place.
+    renderView('/home/ann', false, { name: 'root', total: GB, used: 0, available: GB, trash: '', places: { ...PLACES, videos: '' } });
     expect(screen.getByRole('button', { name: /^Trash/ })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: /^Videos/ })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: /^Downloads/ })).toHaveProperty('disabled', false);
   });
 
   it.each([

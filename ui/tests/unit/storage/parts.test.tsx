@@ -196,7 +196,7 @@ describe('the sidebar', () => {
         sidebar={
           <StorageSidebar
             home="/home/ann"
-            disk={{ name: '', total: 100, used: 80, available: 20, trash: '' }}
+            disk={{ name: '', total: 100, used: 80, available: 20, trash: '', places: { desktop: '', documents: '', downloads: '', videos: '', pictures: '', caches: '' } }}
             current={tree}
             categoryTotals={stats([])}
             activeCategories={new Set()}

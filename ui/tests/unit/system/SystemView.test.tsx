@@ -19,7 +19,7 @@ afterEach(() => {
   setPlatform('macos');
 });
 
-const DISK: DiskStats = { name: 'root', total: 500 * GB, used: 200 * GB, available: 300 * GB, trash: '' };
+const DISK: DiskStats = { name: 'root', total: 500 * GB, used: 200 * GB, available: 300 * GB, trash: '', places: { desktop: '', documents: '', downloads: '', videos: '', pictures: '', caches: '' } };
 
 function renderView(hidden = false, disk: DiskStats | null = DISK) {
   const props = { tab: 'system' as const, onTab, onSearch: vi.fn(), onAbout: vi.fn() };
@@ -135,7 +135,7 @@ describe('sampling', () => {
 describe('overview', () => {
   it('shows the cards of a machine without battery and the host facts, in Linux words', async () => {
     setPlatform('linux');
-    await shown(stats(), { name: 'root', total: 100 * GB, used: 90 * GB, available: 10 * GB, trash: '' });
+    await shown(stats(), { name: 'root', total: 100 * GB, used: 90 * GB, available: 10 * GB, trash: '', places: { desktop: '', documents: '', downloads: '', videos: '', pictures: '', caches: '' } });
     const values = [...document.querySelectorAll('.comp')].map((c) => [c.querySelector('.comp-label')!.textContent, c.querySelector('.comp-value')!.textContent, c.querySelector('.comp-meta')?.textContent ?? null]);
     expect(values).toEqual([
       ['Processor', '23%', '4 cores'],
