@@ -1,4 +1,4 @@
-// The home Trash of the freedesktop rules: "Trash" in the user's data folder.
+// Linux only. The home Trash of the freedesktop rules: "Trash" in the user's data folder.
 #include <glib.h>
 
 #include "base/paths.hpp"

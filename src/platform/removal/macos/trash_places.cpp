@@ -1,4 +1,4 @@
-// The home Trash of the Finder: ~/.Trash.
+// macOS only. The home Trash of the Finder: ~/.Trash.
 #include "base/paths.hpp"
 #include "platform/removal/trash_places.hpp"
 
