@@ -11,9 +11,12 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/fd.hpp"
 #include "base/os_error.hpp"
+#include "base/paths.hpp"
 
 namespace zelvo {
 namespace {
@@ -45,6 +48,60 @@ ino_t mount_namespace() {
   return ::stat("/proc/self/ns/mnt", &st) == 0 ? st.st_ino : 0;
 }
 
+// A folder that holds mount points, as it was found right after the table was read.
+struct PlaceSeen {
+  std::string path;
+  int err = 0;  // why it could not be opened then; 0 when it was
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const PlaceSeen&) const = default;
+};
+
+// `path` opened folder by folder from the root without following a link (a mount table names
+// places without links in them, so a link on the way is a change).
+PlaceSeen look_at(const std::string& path) {
+  PlaceSeen seen{path};
+  UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string piece;
+  for_each_component(path, [&](std::string_view p) {
+    if (!at) return;
+    piece.assign(p);
+    at.reset(::openat(at.get(), piece.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  });
+  struct stat st;
+  if (!at || ::fstat(at.get(), &st) != 0) {
+    seen.err = errno == 0 ? ENOENT : errno;
+    return seen;
+  }
+  seen.device = st.st_dev;
+  seen.inode = st.st_ino;
+  return seen;
+}
+
+// For each mount, the folders that hold the mount points of the mounts on it, as found now.
+std::unordered_map<std::uint64_t, std::vector<PlaceSeen>> places_of(const std::vector<MountEntry>& table) {
+  std::unordered_map<std::uint64_t, std::vector<PlaceSeen>> out;
+  std::unordered_map<std::uint64_t, std::unordered_set<std::string>> known;
+  for (const auto& e : table) {
+    auto folder = enclosing_folder(e.point);
+    if (!folder || !known[e.parent].insert(*folder).second) continue;
+    out[e.parent].push_back(look_at(*folder));
+  }
+  return out;
+}
+
+// Whether the mount points on `mount` still lie where the kept table puts them. The kernel marks
+// no change when a folder holding a mount is renamed, and a mount point itself cannot be renamed:
+// so it is enough that each folder holding them is still the same folder, reached the same way.
+bool places_still_hold(const std::unordered_map<std::uint64_t, std::vector<PlaceSeen>>& places, std::uint64_t mount) {
+  const auto it = places.find(mount);
+  if (it == places.end()) return true;
+  for (const PlaceSeen& seen : it->second) {
+    if (!(look_at(seen.path) == seen)) return false;
+  }
+  return true;
+}
+
 struct Cache {
   std::mutex lock;
   UniqueFd table;
@@ -52,27 +109,12 @@ struct Cache {
   pid_t pid = 0;
   bool read = false;
   MountIndex index;
+  std::unordered_map<std::uint64_t, std::vector<PlaceSeen>> places;
 };
 
 Cache& cache() {
   static Cache* c = new Cache();  // never destroyed: walks may still ask while the process ends
   return *c;
-}
-
-// Whether each mount on `mount` is still where the kept table puts it: found at its place, or
-// covered there by a mount on top of it. A folder holding a mount that was renamed since the table
-// was read is seen so, though the kernel marks no change for it.
-bool places_still_hold(const MountIndex& index, std::uint64_t mount) {
-  for (const MountEntry* child : index.children_of(mount)) {
-    struct statx sx {};
-    if (::statx(AT_FDCWD, child->point.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &sx) != 0) {
-      // Out of this user's reach, this user cannot have moved it either.
-      if (errno == EACCES) continue;
-      return false;
-    }
-    if (!(sx.stx_mask & STATX_MNT_ID) || !index.descends_from(sx.stx_mnt_id, child->id)) return false;
-  }
-  return true;
 }
 
 bool changed_since_last_look(int fd) {
@@ -109,7 +151,7 @@ Result<std::optional<std::string>> current_mount_inside(std::string_view folder,
     c.ns = ns;
     c.pid = ::getpid();
   } else if (c.read && (changed_since_last_look(c.table.get()) ||
-                         (!by_path_only && !places_still_hold(c.index, folder_mount)))) {
+                         !places_still_hold(c.places, folder_mount))) {
     c.read = false;
   }
   if (!c.read) {
@@ -117,7 +159,9 @@ Result<std::optional<std::string>> current_mount_inside(std::string_view folder,
     (void)changed_since_last_look(c.table.get());
     auto text = read_whole(c.table.get());
     if (!text) return Error{text.error()};
-    c.index = MountIndex(parse_mountinfo(*text));
+    auto table = parse_mountinfo(*text);
+    c.places = places_of(table);
+    c.index = MountIndex(std::move(table));
     c.read = true;
   }
   return c.index.inside(folder, folder_mount, by_path_only);
