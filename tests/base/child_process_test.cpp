@@ -405,8 +405,12 @@ TEST(RunProgram, AChildReapedElsewhereIsNeverSignalled) {
     int status = 0;
     ::waitpid(runner, &status, 0);
     if (newcomer > 0) {
-      // Still waiting unless the runner signalled it.
-      const bool alive = ::waitpid(newcomer, &status, WNOHANG) == 0;
+      // Still waiting unless the runner signalled it; a signal sent takes a moment to end it.
+      bool alive = true;
+      for (int i = 0; i < 100 && alive; ++i) {
+        alive = ::waitpid(newcomer, &status, WNOHANG) == 0;
+        if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       std::printf("newcomer: %s\n", alive ? "alive" : WIFSIGNALED(status) ? "killed" : "ended");
       ::kill(newcomer, SIGKILL);
       ::waitpid(newcomer, &status, 0);

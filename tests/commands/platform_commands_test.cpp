@@ -115,7 +115,7 @@ const bool kRevealChild = [] {
   g_timeout_add_seconds(
       give_up_s,
       [](gpointer l) -> gboolean {
-        std::cout << "never ended\n";
+        std::cout << "never ended\n" << std::flush;
         g_main_loop_quit(static_cast<GMainLoop*>(l));
         return G_SOURCE_REMOVE;
       },
