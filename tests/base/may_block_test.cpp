@@ -18,7 +18,6 @@ void on_a_main_loop(F f) {
 }
 
 TEST(MayBlockDeathTest, ABlockingCallOnTheMainLoopEndsTheProcessAndNamesItself) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(on_a_main_loop([] { (void)run_program({"true"}); }),
                "a blocking function ran on the main loop's thread: run_program");
 }
