@@ -6,6 +6,10 @@
 //   page_bench system [REPEATS=3]   only the system view's figures, each measured REPEATS times
 //   page_bench first [APPS=5] [FOLDER=/usr] [OTHER_BUILD...]   only FOLDER's first map, in APPS fresh
 //                                    applications of this automation build and of each other one named
+//   page_bench start [APPS=3] [OTHER_BUILD...]   only the first seconds after start, nothing
+//                                    touched: the share of each second after the first paint, as it
+//                                    is and with the mascot held still, in APPS fresh applications
+//                                    of this automation build and of each other one named, in turn
 #include <dirent.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -318,6 +323,94 @@ std::pair<Json, Json> system_figures(const testing::TempDir& home, const std::st
   return {sampling, floor};
 }
 
+
+// Clock ticks of each kind of process in a group, by its short name (the application, WebKit's web
+// and network processes, the bus).
+std::map<std::string, long> group_ticks_by_name(pid_t group) {
+  std::map<std::string, long> out;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return out;
+  while (const dirent* e = ::readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string w; fields >> w && f.size() < 13;) f.push_back(w);
+    if (f.size() < 13 || std::stol(f[2]) != group) continue;
+    out[text.substr(open + 1, close - open - 1)] += std::stol(f[11]) + std::stol(f[12]);
+  }
+  ::closedir(proc);
+  return out;
+}
+
+// The first seconds of a fresh application that nobody touches, its window in focus as a user's
+// is: from its first paint (the empty storage view drawn, two frames after its mascot is in the
+// page), the share of one core of each second, the application's group and the X server together,
+// and the mean over the span that counts, from 2 s after the first paint. `still` holds the
+// mascot still from the first paint, so what is left is the page's warm-up and everything else.
+Json first_seconds(const testing::TempDir& home, const std::string& answers, const std::string& log, bool still,
+                   const std::string& build) {
+  constexpr int kSeconds = 16;
+  constexpr int kFrom = 2;
+  AppSession s(home.path(), answers, log + "-start", {}, build);
+  point_at_window(s.x->display());
+  wait_in_page(*s.wd, "return !!document.querySelector('main.storage-stage .mascot')");
+  s.wd->execute_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+  const auto painted = std::chrono::steady_clock::now();
+  if (still) {
+    // Cancelled through the page's own animation objects: the page's policy admits no style
+    // element of the bench's. A cancelled CSS animation stays so until its name changes.
+    s.wd->execute("document.getAnimations().filter((a) => a.animationName?.startsWith('mascot-')).forEach((a) => a.cancel());"
+                  "return true;");
+  }
+  const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::vector<double> each;
+  std::map<std::string, long> from_app = group_ticks_by_name(s.app->pid()), to_app;
+  long x_before = group_ticks(s.x->pid()), x_at_from = 0;
+  std::map<std::string, long> app_at_from;
+  long total_before = 0;
+  for (const auto& [name, t] : from_app) total_before += t;
+  total_before += x_before;
+  for (int i = 1; i <= kSeconds; ++i) {
+    std::this_thread::sleep_until(painted + std::chrono::seconds(i));
+    auto app = group_ticks_by_name(s.app->pid());
+    long x = group_ticks(s.x->pid());
+    long total = x;
+    for (const auto& [name, t] : app) total += t;
+    each.push_back(std::round(10000.0 * (total - total_before) / hz) / 100);
+    total_before = total;
+    if (i == kFrom) {
+      app_at_from = app;
+      x_at_from = x;
+    }
+    to_app = std::move(app);
+    if (i == kSeconds) {
+      Json by = Json::object();
+      for (const auto& [name, t] : to_app) {
+        const long spent = t - (app_at_from.count(name) ? app_at_from[name] : 0);
+        by[name] = std::round(10000.0 * spent / hz / (kSeconds - kFrom)) / 100;
+      }
+      by["Xvfb"] = std::round(10000.0 * (x - x_at_from) / hz / (kSeconds - kFrom)) / 100;
+      double mean = 0;
+      for (int k = kFrom; k < kSeconds; ++k) mean += each[static_cast<size_t>(k)];
+      mean /= kSeconds - kFrom;
+      // The first second from which every later one stays under 1 %.
+      int rests = kSeconds;
+      while (rests > 0 && each[static_cast<size_t>(rests - 1)] < 1.0) --rests;
+      const bool resting = s.wd->execute(kStill) == true;
+      return {{"percent_each_second_after_first_paint", each},
+              {"mean_percent_from_2s_to_16s", std::round(mean * 100) / 100},
+              {"by_process_from_2s_to_16s", by},
+              {"rests_from_second", rests},
+              {"animations_over_at_16s", resting}};
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,6 +418,7 @@ int main(int argc, char** argv) {
   // one 8 s figure moves by half a point from run to run.
   const bool system_only = argc > 1 && std::string(argv[1]) == "system";
   const bool first_only = argc > 1 && std::string(argv[1]) == "first";
+  const bool start_only = argc > 1 && std::string(argv[1]) == "start";
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
   const std::string other = argc > 2 ? argv[2] : "/usr";
   try {
@@ -345,6 +439,36 @@ int main(int argc, char** argv) {
       }
       std::printf("%s\n", Json{{"system_view_sampling_percent_of_one_core_over_8s", sampling},
                                {"sampling_floor_percent_of_one_core_over_8s", floors}}.dump().c_str());
+      return 0;
+    }
+    if (start_only) {
+      // Taken in turn, so a change in the machine's load falls on every build alike.
+      std::vector<std::string> builds{""};
+      for (int i = 3; i < argc; ++i) builds.emplace_back(argv[i]);
+      std::vector<Json> as_is(builds.size(), Json::array()), still(builds.size(), Json::array());
+      for (int i = 0, apps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3; i < apps; ++i) {
+        for (size_t b = 0; b < builds.size(); ++b) {
+          as_is[b].push_back(first_seconds(home, answers, log, false, builds[b]));
+          still[b].push_back(first_seconds(home, answers, log, true, builds[b]));
+        }
+      }
+      auto means = [](const Json& runs) {
+        Json out = Json::array();
+        for (const auto& r : runs) out.push_back(r["mean_percent_from_2s_to_16s"]);
+        return out;
+      };
+      double load[3] = {0, 0, 0};
+      ::getloadavg(load, 3);
+      Json out = {{"acceleration", choice == Acceleration::off ? "off" : "webkit default"},
+                  {"load_at_end", {load[0], load[1], load[2]}},
+                  {"builds", Json::array()}};
+      for (size_t b = 0; b < builds.size(); ++b) {
+        out["builds"].push_back({{"build", builds[b].empty() ? "this" : builds[b]},
+                                 {"mean_percent_from_2s_to_16s", {{"as_is", means(as_is[b])}, {"mascot_held_still", means(still[b])}}},
+                                 {"as_is", as_is[b]},
+                                 {"mascot_held_still", still[b]}});
+      }
+      std::printf("%s\n", out.dump().c_str());
       return 0;
     }
     if (first_only) {

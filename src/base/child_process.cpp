@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/fd.hpp"
+#include "base/may_block.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 
@@ -219,6 +220,68 @@ class ChildGroup {
   bool gone_ = false;
 };
 
+// The child's output pipes, read as they become ready: standard output into the run's text or
+// piece by piece to the caller's reader, standard error into its kept tail. A stream is closed at
+// its end or a read failure; once the reader asks to stop, the run says so and nothing more is read.
+class OutputPipes {
+ public:
+  OutputPipes(UniqueFd out, UniqueFd err, ProgramRun& run, const RunOptions& options)
+      : streams_{std::move(out), std::move(err)}, run_(run), options_(options) {}
+
+  bool open() const { return streams_[0].get() >= 0 || streams_[1].get() >= 0; }
+
+  // Closing lets a child blocked on a full pipe see the end at once.
+  void close() {
+    for (auto& s : streams_) s.reset();
+  }
+
+  // Reads what is ready on the open streams, waiting at most `wait`; false when they cannot be
+  // watched. `any` tells whether anything was ready.
+  bool read_ready(std::chrono::milliseconds wait, bool& any) {
+    pollfd fds[2];
+    int which[2];
+    nfds_t n = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (streams_[i].get() >= 0) {
+        fds[n] = {streams_[i].get(), POLLIN, 0};
+        which[n++] = i;
+      }
+    }
+    any = false;
+    const int ready = ::poll(n ? fds : nullptr, n, static_cast<int>(wait.count()));
+    if (ready < 0) return errno == EINTR;
+    for (nfds_t i = 0; i < n && !run_.stopped; ++i) {
+      if (!fds[i].revents) continue;
+      any = true;
+      take(which[i]);
+    }
+    return true;
+  }
+
+ private:
+  void take(int stream) {
+    const ssize_t got = ::read(streams_[stream].get(), buf_, sizeof buf_);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got <= 0) {
+      streams_[stream].reset();
+      return;
+    }
+    const std::string_view bytes(buf_, static_cast<size_t>(got));
+    if (stream == 1) {
+      keep_tail(run_, bytes);
+    } else if (options_.on_output) {
+      run_.stopped = !options_.on_output(bytes);
+    } else {
+      run_.out.append(bytes);
+    }
+  }
+
+  UniqueFd streams_[2];  // standard output, standard error
+  ProgramRun& run_;
+  const RunOptions& options_;
+  char buf_[65536];
+};
+
 // How long the reading waits before it looks whether the child has exited: short at first, so a
 // child whose output has ended is reaped at once, then longer while it works without a word.
 constexpr std::chrono::milliseconds kFirstLook{1};
@@ -227,6 +290,7 @@ constexpr std::chrono::milliseconds kLongestLook{16};
 }  // namespace
 
 Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOptions& options) {
+  ZELVO_MAY_BLOCK();
   Pipe out, err;
   if (int e = make_pipe(out)) return Error{os_error_text(e)};
   if (options.capture_stderr) {
@@ -245,48 +309,8 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
   ChildGroup child(pid);
 
   ProgramRun run;
+  OutputPipes pipes(std::move(out.read), std::move(err.read), run, options);
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-  struct Stream {
-    UniqueFd* fd;
-    std::string* sink;
-  } streams[2] = {{&out.read, &run.out}, {&err.read, &run.err}};
-  char buf[65536];
-  // Reads what is ready on the open streams, waiting at most `wait`; -1 when they cannot be
-  // watched. `any` tells whether anything was ready; a reader that says stop sets `run.stopped`.
-  auto read_ready = [&](std::chrono::milliseconds wait, bool& any) {
-    pollfd fds[2];
-    nfds_t n = 0;
-    Stream* which[2];
-    for (auto& s : streams) {
-      if (s.fd->get() >= 0) {
-        fds[n] = {s.fd->get(), POLLIN, 0};
-        which[n++] = &s;
-      }
-    }
-    any = false;
-    int ready = ::poll(n ? fds : nullptr, n, static_cast<int>(wait.count()));
-    if (ready < 0) return errno == EINTR ? 0 : -1;
-    for (nfds_t i = 0; i < n; ++i) {
-      if (!fds[i].revents) continue;
-      any = true;
-      ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-      if (got > 0 && which[i] == &streams[0] && options.on_output) {
-        if (!options.on_output(std::string_view(buf, static_cast<size_t>(got)))) {
-          run.stopped = true;
-          return 0;
-        }
-      } else if (got > 0 && which[i] == &streams[1]) {
-        keep_tail(run, std::string_view(buf, static_cast<size_t>(got)));
-      } else if (got > 0) {
-        which[i]->sink->append(buf, static_cast<size_t>(got));
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        which[i]->fd->reset();
-      }
-    }
-    return 0;
-  };
-  auto open_streams = [&] { return out.read.get() >= 0 || err.read.get() >= 0; };
-
   bool exited = false;
   auto look = kFirstLook;
   while (!run.stopped) {
@@ -301,24 +325,20 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOp
       break;
     }
     bool any = false;
-    if (read_ready(std::min(left, look), any) < 0) {
+    if (!pipes.read_ready(std::min(left, look), any)) {
       run.timed_out = true;  // cannot watch the child any more: end it rather than hang
       break;
     }
     look = any ? kFirstLook : std::min(look * 2, kLongestLook);
   }
-  if (run.stopped) {
-    // Closing first lets a child blocked on a full pipe see the end at once.
-    out.read.reset();
-    err.read.reset();
-  }
+  if (run.stopped) pipes.close();
   // The group goes before the pipes are drained, so what is left of the output is only what is
   // buffered already: nothing of the group adds to it, and a writer outside the group is cut off
   // at the deadline.
   const std::optional<int> status = child.end();
   if (exited) {
-    for (bool any = true; any && open_streams() && !run.stopped && std::chrono::steady_clock::now() < deadline;) {
-      if (read_ready(std::chrono::milliseconds(0), any) < 0) break;
+    for (bool any = true; any && pipes.open() && !run.stopped && std::chrono::steady_clock::now() < deadline;) {
+      if (!pipes.read_ready(std::chrono::milliseconds(0), any)) break;
     }
   }
   if (status) fill_status(run, *status);

@@ -52,7 +52,7 @@ struct ProgramRun {
 };
 
 // Text from a child's output fit to quote in an error: valid UTF-8 of at most kErrorExcerptBytes
-// bytes plus "…" when it was cut.
+// bytes plus "…" when it was cut. Any thread; pure.
 std::string error_excerpt(std::string_view text);
 
 // The line of a run's standard error that says why it failed: its first whole line, past the
@@ -60,11 +60,13 @@ std::string error_excerpt(std::string_view text);
 std::string stderr_reason(const ProgramRun& run);
 
 // Runs argv[0] (looked up on PATH) with standard input from /dev/null and waits for it.
-// The error is the system's text when the program cannot be started.
+// The error is the system's text when the program cannot be started. Blocks until the child ends
+// or the deadline passes: the blocking pool or a thread of its own, never the main loop.
 Result<ProgramRun> run_program(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // Starts argv[0] (looked up on PATH) with this process's standard streams and does not wait;
 // one background waiter reaps it by its pid. The error is the system's text when it cannot be started.
+// Any thread, the main loop included; it does not block.
 Result<pid_t> spawn_detached(const std::vector<std::string>& argv);
 
 }  // namespace zelvo

@@ -1,10 +1,12 @@
 #include "disk/delete_to_trash.hpp"
 
+#include "base/may_block.hpp"
 #include "disk/tree.hpp"
 
 namespace zelvo {
 
 MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked) {
+  ZELVO_MAY_BLOCK();
   using Outcome = MoveStep::Outcome;
   auto reach = reach_item(path);
   if (!reach) {

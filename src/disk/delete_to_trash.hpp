@@ -49,7 +49,8 @@ struct CheckedItem {
 
 // Reaches `path`, measures the entry reached with dir_totals_held, then moves it with `move` from
 // the folder that holds it. With `checked`, an item whose place or entry differs from it is not
-// measured or moved ("the item changed since it was checked").
+// measured or moved ("the item changed since it was checked"). Blocks (the walk of the item and
+// the move): the blocking pool only.
 MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked = nullptr);
 
 // Strictly one item after another, in the order given: each is reached once, measured through

@@ -40,11 +40,14 @@ struct RegistryValue {
   }
 };
 
-// The battery dictionary, or none when the machine has no battery or it cannot be read.
+// The battery dictionary, or none when the machine has no battery or it cannot be read. May block
+// (a battery's attribute files are read from its controller; macOS runs `ioreg`): a runtime
+// worker or the blocking pool, never the main loop.
 std::optional<RegistryValue> read_battery_dictionary();
 
 // The Linux mapping from a power_supply folder (normally "/sys/class/power_supply"): the first
-// entry of type Battery that does not power a device (scope Device, a mouse or a headset).
+// entry of type Battery that does not power a device (scope Device, a mouse or a headset). May
+// block as read_battery_dictionary does, on the same threads.
 std::optional<RegistryValue> battery_dictionary_from_sysfs(const std::string& power_supply_folder);
 
 // One entry of that folder as read: its name, and the text of each attribute file the mapping
@@ -76,7 +79,7 @@ inline constexpr std::pair<const char*, std::string PowerSupplyTexts::*> kPowerS
     {"power_now", &PowerSupplyTexts::power_now},
 };
 
-// The same mapping over texts already read. Pure: any text is taken, and every figure is range
+// The same mapping over texts already read. Any thread; does not block. Pure: any text is taken, and every figure is range
 // checked before arithmetic, so no driver's value can overflow or divide by zero.
 std::optional<RegistryValue> battery_dictionary_from_supplies(std::vector<PowerSupplyTexts> supplies);
 

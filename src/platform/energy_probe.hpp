@@ -16,7 +16,9 @@ struct EnergyReading {
   double value = 0;
 };
 
-// Every process measured, in no particular order; the error is a page-facing text.
+// Every process measured, in no particular order; the error is a page-facing text. Blocks for
+// about a second (Linux: it sleeps between its readings; macOS: it waits for `top`): the blocking
+// pool only.
 Result<std::vector<EnergyReading>> measure_energy_readings();
 
 }  // namespace zelvo

@@ -7,6 +7,7 @@
 
 namespace zelvo {
 
+// Any thread; does not block: worked out once, from the executable's place and two access checks.
 std::string icon_converter_program();
 
 }  // namespace zelvo

@@ -16,7 +16,9 @@ struct TrafficReading {
   std::uint64_t rx = 0, tx = 0;
 };
 
-// One reading of every process with sockets; the error is a page-facing text.
+// One reading of every process with sockets; the error is a page-facing text. Blocks (Linux: a
+// netlink dump and a walk of every process's descriptors; macOS: a run of `nettop`): the blocking
+// pool only.
 Result<std::vector<TrafficReading>> read_traffic();
 
 }  // namespace zelvo

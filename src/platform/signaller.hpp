@@ -22,6 +22,9 @@ struct HeldProcess {
   std::vector<std::uint32_t> ancestors;  // parent, grandparent, ... up to the first process
 };
 
+// Every function here runs on a runtime worker (the end-process command) and does not block: it
+// opens and signals process handles and reads a few /proc files, which wait on nothing outside.
+
 // The running process `pid`, or none when there is none. What it holds was read while the process
 // was held and is checked to belong to it.
 std::optional<HeldProcess> hold_process(std::uint32_t pid);
@@ -33,6 +36,7 @@ Result<Done> send_signal(const HeldProcess& process, int signal);
 std::optional<std::uint32_t> process_of_thread(std::uint32_t tid);
 
 // Processes of this system whose loss the session feels, beyond the common list, by what they do.
+// Any thread; a fixed table.
 enum class SessionRole { login, sound };
 struct SessionProcess {
   std::string_view name;

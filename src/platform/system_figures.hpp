@@ -42,23 +42,29 @@ struct HostFigures {
   std::array<double, 3> load_avg{};
 };
 
+// One object is used from one thread at a time (the sampler's lock), on the runtime's workers
+// (the live view's snapshot), never on the main loop.
 class SystemFigures {
  public:
   virtual ~SystemFigures() = default;
-  // Use of each logical processor since the previous call, in percent.
+  // Use of each logical processor since the previous call, in percent. Does not block: one small
+  // /proc file (so are cpu_brand, memory, interfaces and host).
   virtual std::vector<float> cpu_use() = 0;
   virtual std::string cpu_brand() = 0;
   virtual MemoryFigures memory() = 0;
   virtual std::vector<InterfaceCounters> interfaces() = 0;
   // Every process, processor use measured since the previous call; the disk figures are left 0
-  // for fill_disk, which is asked only for the rows that are shown.
+  // for fill_disk, which is asked only for the rows that are shown. Blocks: a walk of every
+  // process's files, as long as the machine has processes.
   virtual std::vector<ProcessFigures> processes() = 0;
+  // Blocks: one process's counters file, which waits on that process's own locks.
   virtual void fill_disk(ProcessFigures&) {}
   virtual HostFigures host() = 0;
+  // Blocks: the user database, which may be a directory service across the network.
   virtual std::map<std::uint32_t, std::string> users() = 0;
 };
 
-// The machine's own figures.
+// The machine's own figures. Any thread; does not block.
 std::unique_ptr<SystemFigures> make_system_figures();
 
 }  // namespace zelvo

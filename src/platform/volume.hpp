@@ -18,6 +18,9 @@ struct VolumeBlocks {
   std::uint64_t available = 0;  // to an ordinary user
 };
 
+// Both run on the main loop (the disk figures are a quick command) and do not block: one statvfs,
+// and a listing of a small folder the system keeps in memory with one stat and readlink an entry.
+
 // The file system of "/", or none when the system does not say.
 std::optional<VolumeBlocks> root_volume_blocks();
 
@@ -25,15 +28,17 @@ std::optional<VolumeBlocks> root_volume_blocks();
 std::string root_volume_name();
 
 // The macOS way: the first entry, in listing order, of `volumes_folder` (normally "/Volumes")
-// that is a symbolic link whose stored target is "/" as written; else "Macintosh HD".
+// that is a symbolic link whose stored target is "/" as written; else "Macintosh HD". Any thread;
+// as root_volume_name, it does not block.
 std::string mac_volume_name(const std::string& volumes_folder);
 
 // True for a link target that names the root as written: "/", "//", "/./"; never "/.." or a
-// relative target, since nothing is resolved.
+// relative target, since nothing is resolved. Any thread; pure.
 bool is_root_target(std::string_view target);
 
 // The Linux way (Linux builds only): the entry of `by_label_folder` (normally "/dev/disk/by-label") that leads to the
-// block device `device`, with udev's \xNN escapes undone; else "Computer".
+// block device `device`, with udev's \xNN escapes undone; else "Computer". Any thread; as
+// root_volume_name, it does not block.
 std::string linux_volume_name(const std::string& by_label_folder, dev_t device);
 
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/may_block.hpp"
 #include "bridge/startup.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/page_files.hpp"
@@ -227,6 +228,10 @@ bool ShellWindow::resize_from_edge(GtkWidget* view, const GdkEventButton* press)
 
 void Shell::run(const AppContext& context) {
   mark_main_loop_thread();
+#ifdef ZELVO_AUTOMATION
+  // The tests' build: a blocking function called on the main loop ends the app, and its test fails.
+  forbid_blocking_on_this_thread();
+#endif
   // The application keeps no files: the GL driver's shader cache would otherwise land in the
   // user's cache folder (the web processes inherit this).
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);

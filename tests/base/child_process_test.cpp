@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <linux/sched.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +18,7 @@
 #include <thread>
 
 #include "base/child_process.hpp"
+#include "support/child_output.hpp"
 #include "support/process_ended.hpp"
 #include "support/temp_dir.hpp"
 
@@ -323,6 +330,97 @@ TEST(RunProgram, MissingProgramGivesTheSystemText) {
   auto detached = spawn_detached({"zelvo-no-such-program"});
   ASSERT_FALSE(detached);
   EXPECT_EQ(detached.error(), "No such file or directory (os error 2)");
+}
+
+// A process with the pid `pid` in this process's pid namespace, made as a child of this process;
+// -1 when the system refuses (the pid is taken, or no right to choose it). It waits to be ended.
+pid_t child_with_pid(pid_t pid) {
+  clone_args args{};
+  args.exit_signal = SIGCHLD;
+  args.set_tid = reinterpret_cast<std::uintptr_t>(&pid);
+  args.set_tid_size = 1;
+  const long got = ::syscall(SYS_clone3, &args, sizeof args);
+  if (got == 0) {
+    for (;;) ::pause();
+  }
+  return static_cast<pid_t>(got);
+}
+
+// Someone else in the process reaps the runner's child (a library's own child watch, say) and its
+// pid is taken at once by a process that is not the runner's to end. The runner must not signal
+// that pid on its way out. It happens in a pid namespace of the test's own, where the pid can be
+// handed to the newcomer on purpose: the namespace's first process makes the newcomer when asked,
+// and its second runs the program.
+TEST(RunProgram, AChildReapedElsewhereIsNeverSignalled) {
+  testing::TempDir t;
+  const std::string go = t / "go";
+  const auto run = testing::run_child([&] {
+    // Root needs only the pid namespace; anyone else first takes a user namespace of their own.
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(uid == 0 ? CLONE_NEWPID : CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+      std::printf("skip: no pid namespace of our own (%s)\n", std::strerror(errno));
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+    if (uid != 0) {
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    int ask[2], told[2];
+    if (::pipe(ask) != 0 || ::pipe(told) != 0) std::_Exit(5);
+    const pid_t first = ::fork();
+    if (first != 0) {
+      int status = 0;
+      ::waitpid(first, &status, 0);
+      std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
+    }
+    // The namespace's first process.
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+      auto ran = run_program({"sh", "-c", "echo $$; while [ ! -e \"$0\" ]; do sleep 0.01; done", go},
+                             {.timeout = std::chrono::seconds(20), .on_output = [&, said = std::string()](std::string_view bytes) mutable {
+                                said.append(bytes);
+                                if (said.find('\n') == std::string::npos) return true;
+                                const pid_t child = first_line_pid(said);
+                                std::ofstream(go.c_str()) << "";
+                                int status = 0;
+                                ::waitpid(child, &status, 0);  // reaped here, not by the runner
+                                // Its pid goes to another process at once.
+                                if (::write(ask[1], &child, sizeof child) != sizeof child) std::_Exit(5);
+                                pid_t made = -1;
+                                if (::read(told[0], &made, sizeof made) != sizeof made) std::_Exit(5);
+                                std::printf("pid taken again: %s\n", made == child ? "yes" : "no");
+                                return true;
+                              }});
+      std::printf("run: %s\n", ran ? (ran->timed_out ? "timed out" : "ended") : ran.error().c_str());
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+    pid_t wanted = -1;
+    pid_t newcomer = -1;
+    if (::read(ask[0], &wanted, sizeof wanted) == sizeof wanted) newcomer = child_with_pid(wanted);
+    if (::write(told[1], &newcomer, sizeof newcomer) != sizeof newcomer) std::_Exit(5);
+    int status = 0;
+    ::waitpid(runner, &status, 0);
+    if (newcomer > 0) {
+      // Still waiting unless the runner signalled it; a signal sent takes a moment to end it.
+      bool alive = true;
+      for (int i = 0; i < 100 && alive; ++i) {
+        alive = ::waitpid(newcomer, &status, WNOHANG) == 0;
+        if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::printf("newcomer: %s\n", alive ? "alive" : WIFSIGNALED(status) ? "killed" : "ended");
+      ::kill(newcomer, SIGKILL);
+      ::waitpid(newcomer, &status, 0);
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  if (run.out.starts_with("skip: ")) GTEST_SKIP() << run.out.substr(6);
+  EXPECT_EQ(run.out, "pid taken again: yes\nrun: ended\nnewcomer: alive\n");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
 }
 
 TEST(SpawnDetached, ManyChildrenLeaveNoZombies) {

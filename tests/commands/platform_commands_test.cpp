@@ -105,14 +105,17 @@ const bool kRevealChild = [] {
   const char* path = std::getenv("ZELVO_TEST_REVEAL");
   if (!path) return false;
   ::dup2(1, 2);
-  ::alarm(60);  // a reveal that holds the thread ends the child, and the test fails instead of hanging
+  // How long the child waits for the reveal to end before it says it never did.
+  const char* give_up = std::getenv("ZELVO_TEST_REVEAL_GIVE_UP_S");
+  const unsigned give_up_s = give_up ? static_cast<unsigned>(std::atoi(give_up)) : 60;
+  ::alarm(give_up_s + 5);  // a reveal that holds the thread ends the child, and the test fails instead of hanging
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int turns = 0;
   g_timeout_add(5, [](gpointer n) -> gboolean { ++*static_cast<int*>(n); return G_SOURCE_CONTINUE; }, &turns);
   g_timeout_add_seconds(
-      60,
+      give_up_s,
       [](gpointer l) -> gboolean {
-        std::cout << "never ended\n";
+        std::cout << "never ended\n" << std::flush;
         g_main_loop_quit(static_cast<GMainLoop*>(l));
         return G_SOURCE_REMOVE;
       },
@@ -150,10 +153,11 @@ struct OwnDesktop {
     desk.write("config/mimeapps.list", "[Default Applications]\ninode/directory=zelvo-test-opener.desktop\n");
   }
   // A session bus of the test's own that starts the stand-in file manager when asked.
-  std::vector<std::string> own_bus(bool failing) const {
+  // `how`: "" shows the item, "--fail" answers with an error, "--silent" never answers.
+  std::vector<std::string> own_bus(const std::string& how) const {
     desk.write("services/org.freedesktop.FileManager1.service",
                "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + std::string(ZELVO_FILE_MANAGER) + " " +
-                   shown + (failing ? " --fail" : "") + "\n");
+                   shown + (how.empty() ? "" : " " + how) + "\n");
     desk.write("bus.conf", "<busconfig><type>session</type><listen>unix:dir=" + desk / "run" +
                                "</listen><auth>EXTERNAL</auth><servicedir>" + desk / "services" +
                                "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
@@ -162,7 +166,7 @@ struct OwnDesktop {
   }
   // With the bus at `bus_address`, or (empty) the one `wrapper` starts around the child.
   std::string reveal(const std::string& path, const std::string& bus_address, std::vector<std::string> wrapper = {},
-                     const char* bus_wait_ms = nullptr) const {
+                     const char* bus_wait_ms = nullptr, const char* give_up_s = nullptr) const {
     const std::string self = *read_link("/proc/self/exe");
     return testing::run_child([&] {
       ::setenv("XDG_DATA_HOME", (desk / "data").c_str(), 1);
@@ -182,6 +186,7 @@ struct OwnDesktop {
         ::setenv("ZELVO_TEST_REVEAL_BUS_WAIT_MS", bus_wait_ms, 1);
         ::setenv("ZELVO_TEST_REVEAL_COUNT_TURNS", "1", 1);
       }
+      if (give_up_s) ::setenv("ZELVO_TEST_REVEAL_GIVE_UP_S", give_up_s, 1);
       wrapper.push_back(self);
       std::vector<char*> argv;
       for (auto& a : wrapper) argv.push_back(a.data());
@@ -244,7 +249,7 @@ TEST(Reveal, AFileManagerThatFailsFallsBackToTheFolderAndSaysWhatItCouldNotDo) {
     OwnDesktop d;
     const std::string item = d.desk.write("items/c.txt", "x");
     const std::string uri = "file://" + d.desk / "items/c.txt";
-    const std::string out = d.reveal(item, "", d.own_bus(failing));
+    const std::string out = d.reveal(item, "", d.own_bus(failing ? "--fail" : ""));
     if (!failing) {
       EXPECT_EQ(out, "answer ok\nended ok\n");
     } else {
@@ -254,6 +259,20 @@ TEST(Reveal, AFileManagerThatFailsFallsBackToTheFolderAndSaysWhatItCouldNotDo) {
     }
     EXPECT_EQ(wait_for_file(d.shown), uri + "\n");
   }
+}
+
+// A file manager that takes the call and never answers: the reveal's own bound ends the wait, as
+// the options give it (15 s), well before the bus's default of 25 s, after which the child would
+// have given up and said that the reveal never ended.
+TEST(Reveal, AFileManagerThatNeverAnswersIsWaitedForOnlyAsLongAsTheRevealsBound) {
+  OwnDesktop d;
+  const std::string item = d.desk.write("items/d.txt", "x");
+  const std::string out = d.reveal(item, "", d.own_bus("--silent"), nullptr, "22");
+  const std::string why = "the file manager did not answer within 15 s; No application is set to open folders, so " +
+                          d.desk / "items" + " cannot be shown";
+  EXPECT_EQ(out, "answer ok\ncould not reveal " + item + ": " + why + "\nended error " + why + "\n");
+  // It was asked, and kept silent.
+  EXPECT_EQ(wait_for_file(d.shown), "file://" + d.desk / "items/d.txt" + "\n");
 }
 
 }  // namespace

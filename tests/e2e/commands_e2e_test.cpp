@@ -1,5 +1,7 @@
 // Every native command answers through the page's bridge in the real application: each of the 19
-// names called once with valid arguments against a fixture home, and each answer's shape checked.
+// names called once with valid arguments against a fixture home, and each answer's shape checked
+// against the answer kept for it in wire/, which the page's own test checks against its record
+// types: a field named differently on either side fails one of the two.
 // What they remove or stop is the test's own: a file and an application bundle with its support
 // folder in the fixture home, and a `sleep` the test started.
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -34,6 +37,65 @@ std::set<std::string> keys(const Json& record) {
   return out;
 }
 
+// Where each value lies in an answer and of what kind: "a.b" for a key, "[]" for every element of an
+// array, so that the shape does not depend on how many rows there are. A record's kind is its set
+// of keys, so each row of a list is told apart by the keys it has. A key that is itself a path (the
+// icons' record) stands as "<path>".
+using Shape = std::map<std::string, std::set<std::string>>;
+std::string key_name(const std::string& key) { return key.starts_with('/') ? "<path>" : key; }
+void shape_of(const Json& v, const std::string& at, Shape& out) {
+  if (v.is_object()) {
+    std::set<std::string> names;
+    for (const auto& [key, item] : v.items()) names.insert(key_name(key));
+    std::string kind = "{";
+    for (const auto& n : names) kind += n + ",";
+    out[at].insert(kind + "}");
+    for (const auto& [key, item] : v.items()) shape_of(item, at + "." + key_name(key), out);
+  } else if (v.is_array()) {
+    out[at].insert("array");
+    for (const auto& item : v) shape_of(item, at + "[]", out);
+  } else {
+    out[at].insert(v.is_null() ? "null" : v.is_number() ? "number" : v.is_boolean() ? "boolean" : "string");
+  }
+}
+
+// What differs between the kept answer's shape and this one's: places only one has, a record with
+// a set of keys that the kept answer has nowhere at its place, and kinds of value that differ where
+// neither is only null (a reading that was not known, on this machine or at that time).
+std::vector<std::string> shape_differences(const Json& kept, const Json& now) {
+  Shape a, b;
+  shape_of(kept, "", a);
+  shape_of(now, "", b);
+  std::vector<std::string> out;
+  auto records = [](const std::set<std::string>& kinds) {
+    std::set<std::string> r;
+    for (const auto& k : kinds) {
+      if (k.starts_with('{')) r.insert(k);
+    }
+    return r;
+  };
+  for (const auto& [at, kinds] : a) {
+    auto other = b.find(at);
+    if (other == b.end()) {
+      out.push_back("missing " + at);
+      continue;
+    }
+    for (const auto& keys : records(other->second)) {
+      if (!kinds.count(keys)) out.push_back("a record with the keys " + keys + " at " + at);
+    }
+    std::set<std::string> x, y;
+    for (const auto& k : kinds) x.insert(k.starts_with('{') ? "object" : k);
+    for (const auto& k : other->second) y.insert(k.starts_with('{') ? "object" : k);
+    x.erase("null");
+    y.erase("null");
+    if (!x.empty() && !y.empty() && x != y) out.push_back("other kind at " + at);
+  }
+  for (const auto& [at, kinds] : b) {
+    if (!a.count(at)) out.push_back("not kept: " + at);
+  }
+  return out;
+}
+
 bool all_numbers(const Json& record, std::initializer_list<const char*> names) {
   return std::all_of(names.begin(), names.end(),
                      [&](const char* n) { return record.contains(n) && record[n].is_number(); });
@@ -49,10 +111,6 @@ std::uint64_t allocated(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
 }
 
-const std::set<std::string> kNode = {"name", "path", "size", "is_dir", "file_count", "category", "children"};
-const std::set<std::string> kAppInfo = {"name", "path",       "bundle_id", "version",
-                                        "size", "file_count", "system",    "modified"};
-const std::set<std::string> kUsage = {"pid", "name", "value", "rx", "tx", "rx_rate", "tx_rate"};
 
 class CommandsE2E : public ::testing::Test {
  protected:
@@ -89,13 +147,20 @@ class CommandsE2E : public ::testing::Test {
     auto plocate = tools_.write("bin/plocate",
                                 "#!/bin/sh\nexec /usr/bin/plocate --database '" + tools_ / "index.db" + "' \"$@\"\n");
     ::chmod(plocate.c_str(), 0755);
+    // A battery, so its record is answered whatever machine the test runs on.
+    for (auto [file, text] : {std::pair{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "81"},
+                              {"energy_full", "50000000"}, {"energy_now", "40500000"}, {"power_now", "9000000"},
+                              {"voltage_now", "12100000"}, {"cycle_count", "212"}}) {
+      tools_.write(std::string("power_supply/BAT0/") + file, std::string(text) + "\n");
+    }
     home_.write(".local/share/dbus-1/services/org.freedesktop.FileManager1.service",
                 "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + std::string(ZELVO_FILE_MANAGER) + " " +
                     shown_ + "\n");
     const char* path = std::getenv("PATH");
     session_.emplace(home_.path(), home_.write("dialog-answers"), kOut + "/commands",
                      std::map<std::string, std::optional<std::string>>{
-                         {"PATH", tools_ / "bin" + ":" + (path ? path : "/usr/bin:/bin")}});
+                         {"PATH", tools_ / "bin" + ":" + (path ? path : "/usr/bin:/bin")},
+                         {"ZELVO_TEST_POWER_SUPPLY", tools_ / "power_supply"}});
     ASSERT_EQ(wait_in_page(wd(), "return !!document.querySelector('aside.sidebar')"), true);
   }
   void TearDown() override { session_.reset(); }
@@ -105,7 +170,29 @@ class CommandsE2E : public ::testing::Test {
     Json answer = call_in_page(wd(), cmd, args);
     called_.insert(cmd);
     EXPECT_TRUE(answer.contains("value")) << cmd << " " << args << ": " << answer;
+    if (answer.contains("value") && !answers_.count(cmd)) answers_[cmd] = answer["value"];
     return answer.contains("value") ? answer["value"] : Json();
+  }
+
+  // Each command's first answer beside the one kept for it; written out too, to e2e/wire/ in the
+  // build, where a changed answer is taken from to be kept instead (the test's home written as
+  // /home/user, long lists cut to rows that show each set of keys once).
+  void check_kept_answers() {
+    std::filesystem::create_directories(kOut + "/wire");
+    for (const auto& [cmd, answer] : answers_) {
+      std::ofstream(kOut + "/wire/" + cmd + ".json") << answer.dump(2) << '\n';
+      std::ifstream in(std::string(ZELVO_WIRE_FIXTURES) + "/" + cmd + ".json");
+      if (!in) {
+        ADD_FAILURE() << "no answer kept for " << cmd;
+        continue;
+      }
+      const Json kept = Json::parse(in);
+      const auto differences = shape_differences(kept, answer);
+      EXPECT_TRUE(differences.empty()) << cmd << ": " << ::testing::PrintToString(differences) << "\n" << answer.dump();
+    }
+    for (const auto& e : std::filesystem::directory_iterator(ZELVO_WIRE_FIXTURES)) {
+      EXPECT_TRUE(answers_.count(e.path().stem().string())) << "kept for no command: " << e.path();
+    }
   }
 
   testing::TempDir home_;
@@ -113,6 +200,7 @@ class CommandsE2E : public ::testing::Test {
   std::string shown_ = tools_ / "shown";
   std::string trash_me_, app_, support_;
   std::set<std::string> called_;
+  std::map<std::string, Json> answers_;
   std::optional<AppSession> session_;
   WebDriver& wd() { return *session_->wd; }
 };
@@ -124,10 +212,6 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_EQ(value("home_dir"), home);
   EXPECT_EQ(value("platform"), "linux");
   Json disk = value("disk_stats");
-  EXPECT_EQ(keys(disk), (std::set<std::string>{"name", "total", "used", "available", "trash", "places"})) << disk;
-  EXPECT_EQ(keys(disk["places"]),
-            (std::set<std::string>{"desktop", "documents", "downloads", "videos", "pictures", "caches"}))
-      << disk;
   for (const auto& [name, place] : disk["places"].items()) {
     EXPECT_TRUE(place.is_string() && place.get<std::string>().starts_with('/')) << name << ": " << place;
   }
@@ -149,12 +233,9 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
 
   // Disk analysis.
   Json scan = value("scan_directory", {{"path", home}});
-  EXPECT_EQ(keys(scan), (std::set<std::string>{"tree", "categories", "elapsed_ms"}));
-  EXPECT_EQ(keys(scan["tree"]), kNode);
   EXPECT_EQ(scan["tree"]["path"], home);
   Json category_keys = Json::array();
   for (const auto& c : scan["categories"]) {
-    EXPECT_EQ(keys(c), (std::set<std::string>{"key", "bytes", "count"})) << c;
     category_keys.push_back(c["key"]);
   }
   EXPECT_EQ(category_keys, Json({"video", "audio", "image", "document", "developer", "archive", "app", "other"}));
@@ -163,18 +244,13 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_TRUE(has_videos);
 
   Json found = value("search_files", {{"query", "quarterly"}, {"scope", home}});
-  EXPECT_EQ(keys(found), (std::set<std::string>{"hits", "scanned", "truncated"})) << found;
   ASSERT_EQ(found["hits"].size(), 1u) << found;
-  EXPECT_EQ(keys(found["hits"][0]), (std::set<std::string>{"name", "path", "size", "is_dir", "category", "modified"}));
   EXPECT_EQ(found["hits"][0]["path"], home + "/Documents/quarterly report.pdf");
 
   Json junk = value("scan_developer_junk", {{"root", home}});
-  EXPECT_EQ(keys(junk), (std::set<std::string>{"groups", "total", "elapsed_ms"})) << junk;
   bool node_modules = false;
   for (const auto& g : junk["groups"]) {
-    EXPECT_EQ(keys(g), (std::set<std::string>{"kind", "note", "refetch", "total", "items"})) << g;
     for (const auto& item : g["items"]) {
-      EXPECT_EQ(keys(item), (std::set<std::string>{"path", "kind", "size", "file_count", "note", "refetch"}));
       node_modules = node_modules || item["path"] == home + "/code/site/node_modules";
     }
   }
@@ -185,15 +261,11 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   ASSERT_TRUE(apps.is_array()) << apps;
   auto fixture = std::find_if(apps.begin(), apps.end(), [&](const Json& a) { return a["path"] == app_; });
   ASSERT_NE(fixture, apps.end()) << apps;
-  EXPECT_EQ(keys(*fixture), kAppInfo);
   EXPECT_EQ((*fixture)["bundle_id"], "org.example.fixturenotes");
   EXPECT_EQ((*fixture)["version"], "2.1");
 
   Json detail = value("application_detail", {{"path", app_}});
-  EXPECT_EQ(keys(detail), (std::set<std::string>{"app", "related", "total_size"})) << detail;
-  EXPECT_EQ(keys(detail["app"]), kAppInfo);
   ASSERT_EQ(detail["related"].size(), 1u) << detail;
-  EXPECT_EQ(keys(detail["related"][0]), (std::set<std::string>{"path", "kind", "size", "file_count", "removable"}));
   EXPECT_EQ(detail["related"][0]["path"], support_);
   EXPECT_EQ(detail["related"][0]["removable"], true);
 
@@ -204,20 +276,15 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
 
   // The system monitor.
   Json stats = value("system_stats");
-  EXPECT_EQ(keys(stats), (std::set<std::string>{"cpu", "memory", "network", "battery", "processes", "host"})) << stats;
-  EXPECT_EQ(keys(stats["host"]), (std::set<std::string>{"name", "os", "kernel", "arch", "uptime"}));
   EXPECT_TRUE(all_numbers(stats["memory"], {"total", "used", "available", "swap_total", "swap_used"}))
       << stats["memory"];
   ASSERT_TRUE(stats["processes"].is_array() && !stats["processes"].empty());
-  EXPECT_EQ(keys(stats["processes"][0]), (std::set<std::string>{"pid", "name", "cpu", "memory", "disk_read",
-                                                                "disk_written", "run_time", "user", "killable", "refusal"}));
   for (const char* list : {"process_energy", "process_network"}) {
     Json rows = std::string(list) == "process_energy" ? value(list, {{"force", true}}) : value(list);
     ASSERT_TRUE(rows.is_array()) << list << ": " << rows;
     // The application itself keeps the processor busy and talks TCP with the driver: never empty.
     EXPECT_FALSE(rows.empty()) << list;
     EXPECT_LE(rows.size(), 20u) << list;
-    for (const auto& row : rows) EXPECT_EQ(keys(row), kUsage) << list << ": " << row;
   }
 
   // Stopping a process the test started.
@@ -254,6 +321,7 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/Trash/files/org.example.fixturenotes"));
 
   EXPECT_EQ(called_.size(), 19u);
+  check_kept_answers();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A file manager for the end-to-end tests: owns org.freedesktop.FileManager1 on the test's
 // session bus (started there by D-Bus activation) and appends each URI it is asked to show to
 // the file named by its argument, one a line. With --fail after it, each ShowItems is logged and
-// then answered with an error, as a file manager that cannot show the item would.
+// then answered with an error, as a file manager that cannot show the item would; with --silent,
+// logged and never answered, as a file manager that hangs would.
 #include <gio/gio.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@ const char* kInterface = R"XML(
 
 const char* shown_log = nullptr;
 bool failing = false;
+bool silent = false;
 
 void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* params,
              GDBusMethodInvocation* invocation, gpointer) {
@@ -32,6 +34,8 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
     const char* uri = nullptr;
     while (g_variant_iter_loop(uris, "&s", &uri)) log << uri << '\n';
     g_variant_iter_free(uris);
+    log.close();
+    if (silent) return;  // the invocation is never answered; the caller's own timeout is all it has
     if (failing) {
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
                                                  "the stand-in shows nothing");
@@ -51,9 +55,12 @@ void on_bus(GDBusConnection* bus, const char*, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 3 && g_strcmp0(argv[2], "--fail") == 0)) return 2;
+  if (argc != 2 && !(argc == 3 && (g_strcmp0(argv[2], "--fail") == 0 || g_strcmp0(argv[2], "--silent") == 0))) {
+    return 2;
+  }
   shown_log = argv[1];
-  failing = argc == 3;
+  failing = argc == 3 && g_strcmp0(argv[2], "--fail") == 0;
+  silent = argc == 3 && g_strcmp0(argv[2], "--silent") == 0;
   GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kInterface, nullptr);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE, on_bus, nullptr,
                  [](GDBusConnection*, const char*, gpointer) { std::_Exit(1); }, info, nullptr);

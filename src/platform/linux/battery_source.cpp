@@ -6,6 +6,7 @@
 #include <charconv>
 #include <limits>
 
+#include "base/may_block.hpp"
 #include "base/number_text.hpp"
 #include "platform/linux/proc_parse.hpp"
 #include "platform/listing.hpp"
@@ -101,6 +102,7 @@ std::optional<RegistryValue> battery_dictionary_from_supplies(std::vector<PowerS
 }
 
 std::optional<RegistryValue> battery_dictionary_from_sysfs(const std::string& root) {
+  ZELVO_MAY_BLOCK();
   std::vector<PowerSupplyTexts> supplies;
   for (auto& name : entry_names(root)) {
     if (name.starts_with('.')) continue;

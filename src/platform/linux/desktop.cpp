@@ -117,8 +117,10 @@ void on_shown(GObject* source, GAsyncResult* res, gpointer data) {
   } else if (!r->ended) {
     const bool none = g_dbus_error_is_remote_error(error) &&
                       g_strcmp0(g_dbus_error_get_remote_error(error), "org.freedesktop.DBus.Error.ServiceUnknown") == 0;
-    fall_back(r, none ? std::string("no file manager on the session bus")
-                      : "the file manager did not show it (" + error_text(error) + ")");
+    const bool late = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    fall_back(r, none   ? std::string("no file manager on the session bus")
+                 : late ? "the file manager did not answer within " + seconds_text(r->options.show_wait)
+                        : "the file manager did not show it (" + error_text(error) + ")");
   }
   g_clear_error(&error);
   release(r);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/may_block.hpp"
 #include "base/number_text.hpp"
 #include "base/text.hpp"
 #include "platform/linux/proc_parse.hpp"
@@ -40,6 +41,7 @@ std::unordered_map<std::uint32_t, Counters> read_counters() {
 }  // namespace
 
 Result<std::vector<EnergyReading>> measure_energy_readings() {
+  ZELVO_MAY_BLOCK();
   double ticks_per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
   if (ticks_per_second <= 0) ticks_per_second = 100;
   auto start = std::chrono::steady_clock::now();

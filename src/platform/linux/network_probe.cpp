@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "base/fd.hpp"
+#include "base/may_block.hpp"
 #include "base/number_text.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -84,6 +85,7 @@ Result<Done> dump_tcp(int family, std::unordered_map<std::uint64_t, SocketBytes>
 }  // namespace
 
 Result<std::vector<TrafficReading>> read_traffic() {
+  ZELVO_MAY_BLOCK();
   std::unordered_map<std::uint64_t, SocketBytes> sockets;
   for (int family : {AF_INET, AF_INET6}) {
     auto done = dump_tcp(family, sockets);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/may_block.hpp"
 #include "base/number_text.hpp"
 #include "platform/linux/proc_parse.hpp"
 
@@ -58,6 +59,7 @@ class LinuxFigures final : public SystemFigures {
   }
 
   std::vector<ProcessFigures> processes() override {
+    ZELVO_MAY_BLOCK();
     auto now = Clock::now();
     double dt = last_table_ ? std::chrono::duration<double>(now - *last_table_).count() : 0;
     last_table_ = now;
@@ -117,6 +119,7 @@ class LinuxFigures final : public SystemFigures {
   }
 
   void fill_disk(ProcessFigures& p) override {
+    ZELVO_MAY_BLOCK();
     // Readable for the user's own processes (all of them as root); another user's stay 0.
     if (auto io = proc::parse_pid_io(proc::read_text("/proc/" + std::to_string(p.pid) + "/io").value_or(""))) {
       p.disk_read = io->read_bytes;
@@ -148,6 +151,7 @@ class LinuxFigures final : public SystemFigures {
   }
 
   std::map<std::uint32_t, std::string> users() override {
+    ZELVO_MAY_BLOCK();
     static std::mutex database;
     std::lock_guard lock(database);
     std::map<std::uint32_t, std::string> out;

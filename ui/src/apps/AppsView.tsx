@@ -90,6 +90,7 @@ export function AppsView(props: DiskViewProps) {
         {detail.chosenAppPath === null && (
           <Placeholder
             art={<BlockyMascot size={96} tint="#e85d9e" className="placeholder-art" view="apps" />}
+            moving
             title="Pick an application"
             hint="Choose one on the left to see its bundle, every support file it has left around the system, and what removing it would free."
           />

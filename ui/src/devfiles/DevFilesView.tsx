@@ -61,6 +61,7 @@ export function DevFilesView(props: DiskViewProps) {
         {!scanning && report?.groups.length === 0 && (
           <Placeholder
             art={<BinnyMascot size={96} className="placeholder-art" view="dev" />}
+            moving
             title="Nothing to clean"
             hint="No package caches or build output worth reclaiming."
           />

@@ -3,6 +3,8 @@ import type { ReactNode } from 'react';
 export interface PlaceholderProps {
   /** Drawn above the title: a mascot or a spinner. */
   art?: ReactNode;
+  /** The art moves (a mascot): each of its frames is laid out and painted inside the placeholder alone. */
+  moving?: boolean;
   title?: string;
   hint?: string;
   /** A second, fainter hint. */
@@ -11,9 +13,9 @@ export interface PlaceholderProps {
 }
 
 /** What a stage body shows in place of content: art, a title and hints, centred. */
-export function Placeholder({ art, title, hint, note, role }: PlaceholderProps) {
+export function Placeholder({ art, moving, title, hint, note, role }: PlaceholderProps) {
   return (
-    <div className="placeholder" role={role}>
+    <div className={moving ? 'placeholder moving-art' : 'placeholder'} role={role}>
       {art}
       {title !== undefined && <h2 className="placeholder-title">{title}</h2>}
       {hint !== undefined && <p className="placeholder-hint">{hint}</p>}

@@ -17,6 +17,7 @@ export function NothingScanned() {
   return (
     <Placeholder
       art={<BlockyMascot size={104} className="placeholder-art" view="storage" />}
+      moving
       title="Nothing scanned yet"
       hint="Pick a scan on the left. Every rectangle is a file or folder, and its area is its size on disk."
       note={`Double-click to zoom in · ${wording.contextClick} for actions · Esc to go back`}
