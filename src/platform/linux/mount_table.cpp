@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/may_block.hpp"
 #include "base/fd.hpp"
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
@@ -139,6 +140,7 @@ void limit_mount_table_for_tests(std::size_t bytes) {
 
 Result<std::optional<std::string>> current_mount_inside(std::string_view folder, std::uint64_t folder_mount,
                                                         bool by_path_only) {
+  ZELVO_MAY_BLOCK();
   Cache& c = cache();
   std::lock_guard<std::mutex> hold(c.lock);
   const ino_t ns = mount_namespace();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/may_block.hpp"
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 
@@ -37,6 +38,7 @@ Refusal unresolved(std::string_view what, const Error& why) {
 }  // namespace
 
 Removal<std::string> trash_target(std::string_view path) {
+  ZELVO_MAY_BLOCK();
   if (path.empty()) return refusal(Refused::not_allowed, "the path is empty");
   // The system would read the path only up to the NUL and act on another item.
   if (path.find('\0') != std::string_view::npos) return refusal(Refused::not_allowed, "the path contains a NUL character");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/may_block.hpp"
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
@@ -19,6 +20,7 @@ namespace zelvo {
 bool HeldItem::is_link() const { return entry_ && S_ISLNK(entry_->mode); }
 
 Removal<HeldItem> reach_item(std::string_view path) {
+  ZELVO_MAY_BLOCK();
   auto target = trash_target(path);
   if (!target) return target.failure();
   // Refused on the resolved text, before any Trash is opened: opening one makes its folders when
@@ -114,6 +116,7 @@ bool same_entry_now(int a, int b) {
 }
 
 Removal<Done> still_where_reached(const HeldItem& item) {
+  ZELVO_MAY_BLOCK();
   const std::string_view parent = std::string_view(item.path()).substr(0, item.path().size() - item.name().size());
   UniqueFd at(::open("/", no_follow::kPass));
   if (!at) return refusal(Refused::io, "the root folder cannot be opened: " + os_error_text(errno));
@@ -133,6 +136,7 @@ Removal<Done> still_where_reached(const HeldItem& item) {
 }
 
 Removal<Done> holds_no_mount(int fd, const std::string& path, mode_t mode, std::uint64_t mount) {
+  ZELVO_MAY_BLOCK();
   if (fd < 0) return Done{};
   const std::uint64_t own = mount_id(fd);
   if (own != mount) return refusal(Refused::holds_mount, "the item is in use as a mount point");

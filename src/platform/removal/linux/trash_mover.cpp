@@ -14,6 +14,7 @@
 #include <tuple>
 #include <mutex>
 
+#include "base/may_block.hpp"
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
@@ -332,6 +333,7 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, Refusal& why)
 }  // namespace
 
 Removal<Done> move_to_trash(const HeldItem& item) {
+  ZELVO_MAY_BLOCK();
   if (auto same = still_the_same(item); !same) return same;
   Refusal why;
   const auto home_mount = home_trash_mount();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/may_block.hpp"
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
@@ -24,6 +25,7 @@ constexpr int kEntry = O_EVTONLY | O_SYMLINK | O_NOFOLLOW | O_CLOEXEC;
 bool HeldItem::is_link() const { return entry_ && S_ISLNK(entry_->mode); }
 
 Removal<HeldItem> reach_item(std::string_view path) {
+  ZELVO_MAY_BLOCK();
   auto target = trash_target(path);
   if (!target) return target.failure();
   if (in_a_trash(*target, home_trash_folder())) return refusal(Refused::in_trash, "it is already in the Trash");
