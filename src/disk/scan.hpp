@@ -41,7 +41,8 @@ std::vector<CategoryStat> category_stats(const Cats& cats);
 void mark_what_lies_in_a_trash(Node& root, std::string_view path, const TrashRule& rule);
 
 // Keys in declaration order; a node without children has no "children" key at all, and
-// "unreadable" and "in_trash" are written only when true.
+// "unreadable" and "in_trash" are written only when true; "identity" (the text a removal sends
+// back with the path) only when the walk read it.
 void to_json(Json& j, const Node& node);
 void to_json(Json& j, const CategoryStat& stat);
 void to_json(Json& j, const ScanResult& result);

@@ -64,7 +64,12 @@ struct Slot {
   enum : unsigned char { kNone, kFile, kFolder } kind = kNone;
   unsigned char category = kOtherCategory;
   std::unique_ptr<Tree> folder;
+  ListedId id;  // a file's
 };
+
+// A folder's identity costs a metadata read of its own (the walk opens folders, it does not read
+// their metadata), so only a folder its parent may list among its children gets one.
+bool may_be_listed(const Node& folder) { return folder.size >= kMinChildSize || folder.unreadable; }
 
 Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
              unsigned depth, Walk& walk);
@@ -76,6 +81,7 @@ void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Pr
     s.kind = Slot::kFile;
     s.size = p.size;
     s.category = static_cast<unsigned char>(category_of(entry));
+    s.id = p.id;
     return;
   }
   if (p.kind == Probe::kAbsent) return;
@@ -85,14 +91,19 @@ void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Pr
     walk.note_unreadable([&] { return child_path; });
     s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), {}), {}});
     s.folder->node.unreadable = true;
-  } else if (depth == 1) {
-    const Trail below{nullptr, child_path};
-    const DirTotals t =
-        level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
-    s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
+    s.folder->node.id = p.id;
   } else {
-    s.folder = std::make_unique<Tree>(
-        tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk));
+    if (depth == 1) {
+      const Trail below{nullptr, child_path};
+      const DirTotals t =
+          level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
+      s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
+    } else {
+      s.folder = std::make_unique<Tree>(
+          tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk));
+    }
+    // Read once the folder is walked and still held: what the walk measured is what it names.
+    if (may_be_listed(s.folder->node)) s.folder->node.id = folder_id(p.folder);
   }
   s.kind = Slot::kFolder;
   s.size = s.folder->node.size;
@@ -144,6 +155,7 @@ Tree assemble(std::string name, std::string path, bool whole, std::vector<Slot>&
     leaf.size = s.size;
     leaf.file_count = 1;
     leaf.category = s.category;
+    leaf.id = s.id;
     node.children.push_back(std::move(leaf));
   }
   return out;
@@ -172,14 +184,16 @@ std::string node_name(std::string_view path, const std::string& path_text) {
 std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   if (should_skip(path) || path.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string raw(path);
-  struct stat st;
-  if (::lstat(raw.c_str(), &st) != 0) return std::nullopt;
+  EntryMeta st;
+  if (!read_entry(AT_FDCWD, raw.c_str(), st)) return std::nullopt;
+  const ListedId root_id = listed_id_of(st);
 
   std::string path_text = lossy_utf8(path);
   std::string name = node_name(path, path_text);
-  if (!S_ISDIR(st.st_mode)) {
+  if (!S_ISDIR(st.mode)) {
     Tree leaf;
-    leaf.node.size = allocated(st);
+    leaf.node.id = root_id;
+    leaf.node.size = st.blocks * 512;
     leaf.node.file_count = 1;
     leaf.node.category = category_of(name);
     leaf.cats.add_file(static_cast<unsigned>(leaf.node.category), leaf.node.size);
@@ -189,7 +203,9 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   }
   if (depth == 0) {
     const DirTotals t = dir_totals(path);
-    return Tree{summary_node(std::move(name), std::move(path_text), t), t.cats, t.failure};
+    Tree tree{summary_node(std::move(name), std::move(path_text), t), t.cats, t.failure};
+    tree.node.id = root_id;
+    return tree;
   }
   Walk walk;
   // A walk's root is opened whatever the budget says: every walk needs its own.
@@ -197,6 +213,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
   if (!root.own) {
     const int err = errno;
     Tree tree{summary_node(std::move(name), std::move(path_text), {}), {}, walk.failure()};
+    tree.node.id = root_id;
     if (err != ENOENT) {
       tree.node.unreadable = true;
       walk.note_unreadable([&] { return tree.node.path; });
@@ -208,6 +225,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth) {
       [&] { return tree_in(root, std::move(name), std::move(path_text), ShortPath::of(path), 0, depth, walk); });
   tree.failure = walk.failure();
   tree.unreadable = walk.unreadable();
+  tree.node.id = root_id;
   return tree;
 }
 

@@ -11,6 +11,7 @@
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
+#include "platform/listing.hpp"
 #include "platform/mount_table.hpp"
 #include "platform/trash_places.hpp"
 
@@ -142,9 +143,9 @@ Reach reach_or_absent(std::string_view path) {
 
   const std::string name_bytes(item.name());
   UniqueFd entry(::openat(at.get(), name_bytes.c_str(), no_follow::kEntry));
-  struct stat st;
-  if (entry && ::fstat(entry.get(), &st) == 0) {
-    item.entry_ = EntryId{st.st_dev, st.st_ino, st.st_mode};
+  EntryMeta st;
+  if (entry && read_entry(entry.get(), "", st)) {
+    item.entry_ = EntryId{st.device, st.inode, st.mode, st.has_birth, st.birth_sec, st.birth_nsec};
     item.entry_fd_ = std::move(entry);
   } else if (errno != ENOENT) {
     return Reach{trash_failure("the item cannot be read: " + os_error_text(errno))};

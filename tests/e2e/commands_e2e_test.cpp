@@ -49,7 +49,7 @@ std::uint64_t allocated(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0;
 }
 
-const std::set<std::string> kNode = {"name", "path", "size", "is_dir", "file_count", "category", "children"};
+const std::set<std::string> kNode = {"name", "path", "size", "is_dir", "file_count", "category", "children", "identity"};
 const std::set<std::string> kAppInfo = {"name", "path",       "bundle_id", "version",
                                         "size", "file_count", "system",    "modified"};
 const std::set<std::string> kUsage = {"pid", "name", "value", "rx", "tx", "rx_rate", "tx_rate"};
@@ -146,6 +146,7 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_EQ(keys(scan), (std::set<std::string>{"tree", "categories", "elapsed_ms"}));
   EXPECT_EQ(keys(scan["tree"]), kNode);
   EXPECT_EQ(scan["tree"]["path"], home);
+  EXPECT_TRUE(scan["tree"]["identity"].is_string()) << scan["tree"]["identity"];
   Json category_keys = Json::array();
   for (const auto& c : scan["categories"]) {
     EXPECT_EQ(keys(c), (std::set<std::string>{"key", "bytes", "count"})) << c;
@@ -159,7 +160,8 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   Json found = value("search_files", {{"query", "quarterly"}, {"scope", home}});
   EXPECT_EQ(keys(found), (std::set<std::string>{"hits", "scanned", "truncated"})) << found;
   ASSERT_EQ(found["hits"].size(), 1u) << found;
-  EXPECT_EQ(keys(found["hits"][0]), (std::set<std::string>{"name", "path", "size", "is_dir", "category", "modified"}));
+  EXPECT_EQ(keys(found["hits"][0]),
+            (std::set<std::string>{"name", "path", "size", "is_dir", "category", "modified", "identity"}));
   EXPECT_EQ(found["hits"][0]["path"], home + "/Documents/quarterly report.pdf");
 
   Json junk = value("scan_developer_junk", {{"root", home}});
@@ -168,7 +170,7 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   for (const auto& g : junk["groups"]) {
     EXPECT_EQ(keys(g), (std::set<std::string>{"kind", "note", "refetch", "total", "items"})) << g;
     for (const auto& item : g["items"]) {
-      EXPECT_EQ(keys(item), (std::set<std::string>{"path", "kind", "size", "file_count", "note", "refetch"}));
+      EXPECT_EQ(keys(item), (std::set<std::string>{"path", "kind", "size", "file_count", "note", "refetch", "identity"}));
       node_modules = node_modules || item["path"] == home + "/code/site/node_modules";
     }
   }
@@ -187,7 +189,8 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   EXPECT_EQ(keys(detail), (std::set<std::string>{"app", "related", "total_size"})) << detail;
   EXPECT_EQ(keys(detail["app"]), kAppInfo);
   ASSERT_EQ(detail["related"].size(), 1u) << detail;
-  EXPECT_EQ(keys(detail["related"][0]), (std::set<std::string>{"path", "kind", "size", "file_count", "removable"}));
+  EXPECT_EQ(keys(detail["related"][0]),
+            (std::set<std::string>{"path", "kind", "size", "file_count", "removable", "identity"}));
   EXPECT_EQ(detail["related"][0]["path"], support_);
   EXPECT_EQ(detail["related"][0]["removable"], true);
 
