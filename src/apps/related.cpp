@@ -82,6 +82,7 @@ void to_json(Json& j, const RelatedItem& r) {
            {"file_count", r.file_count},
            {"removable", r.removable}};
   if (r.unreadable > 0) j["unreadable"] = r.unreadable;
+  if (r.id.known()) j["identity"] = identity_text(r.id);
 }
 
 void to_json(Json& j, const AppDetail& d) {
@@ -155,12 +156,14 @@ std::vector<RelatedItem> find_related(const BundleKeys& app, const AppPlaces& pl
   std::vector<RelatedItem> items(found.size());
   tbb::parallel_for(std::size_t{0}, found.size(), [&](std::size_t i) {
     const DirTotals t = measured_totals(found[i].raw);
+    const auto reached = reach_removable(found[i].raw, rules);
     items[i] = RelatedItem{.path = found[i].text,
                            .kind = std::string(found[i].kind),
                            .size = t.size,
                            .file_count = t.file_count,
-                           .removable = reach_removable(found[i].raw, rules).ok(),
-                           .unreadable = t.unreadable};
+                           .removable = reached.ok(),
+                           .unreadable = t.unreadable,
+                           .id = reached && reached->exists() ? listed_id_of(*reached->entry()) : ListedId{}};
   });
   std::stable_sort(items.begin(), items.end(),
                    [](const RelatedItem& a, const RelatedItem& b) { return a.size > b.size; });

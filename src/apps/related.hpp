@@ -10,6 +10,7 @@
 #include "apps/places.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "disk/listed_item.hpp"
 
 namespace zelvo {
 
@@ -20,6 +21,7 @@ struct RelatedItem {
   std::uint64_t file_count = 0;
   bool removable = true;
   std::uint64_t unreadable = 0;  // folders inside that could not be read; written only when some
+  ListedId id;  // the entry the removal rule reached, for the uninstall to check; removable ones only
 };
 void to_json(Json& j, const RelatedItem& item);
 

@@ -71,6 +71,7 @@ struct Target {
   bool skip = false;
   std::string reached;
   EntryId entry;
+  ListedId listed;  // as the detail listed it, when the page sent that
 };
 
 // What the detail offers for the bundle now, found the first time a support item asks: the page
@@ -104,18 +105,23 @@ Result<Target> check_bundle(const std::string& app, const RemovalRules& rules) {
   if (!item) return Error{item.error()};
   if (!item->exists()) return gone_bundle(app);
   if (!listed_bundle(*item, rules.real_app_roots)) return Error{refusal(app)};
-  return Target{&app, false, item->path(), *item->entry()};
+  return Target{&app, false, item->path(), *item->entry(), {}};
 }
 
 // A support item gone since the detail was read (moved with an earlier target, or by the user) is
-// skipped; one that is there, dangling links too, must pass the offer rule before anything else.
-Result<Target> check_support(const std::string& given, const RemovalRules& rules, Offer& offer) {
-  if (absent(given, false)) return Target{&given, true, {}, {}};
+// skipped; one that is there, dangling links too, must pass the offer rule before anything else,
+// and be the entry the detail listed: another one in its place refuses the whole call, before
+// anything moves.
+Result<Target> check_support(const std::string& given, const ListedId& listed, const RemovalRules& rules, Offer& offer) {
+  if (absent(given, false)) return Target{&given, true, {}, {}, {}};
   if (!offer.holds(given)) return Error{refusal(given)};
   auto item = reach_removable(given, rules);
   if (!item) return Error{item.error()};
-  if (!item->exists()) return Target{&given, true, {}, {}};
-  return Target{&given, false, item->path(), *item->entry()};
+  if (!item->exists()) return Target{&given, true, {}, {}, {}};
+  if (listed.known() && !is_listed_entry(*item->entry(), listed)) {
+    return Error{"Refusing to remove " + given + ": " + refusal_text(changed_since_listed())};
+  }
+  return Target{&given, false, item->path(), *item->entry(), listed};
 }
 
 // The bundle first, then the support items, each reached again for its move.
@@ -128,7 +134,7 @@ Result<Freed> move_targets(const std::vector<Target>& targets, const MoveOne& mo
     // Reached again for the move: a target inside a folder moved before it, or listed twice, no
     // longer exists; one whose place now holds another entry is not the one that was checked.
     const CheckedItem checked{t.reached, t.entry};
-    const MoveStep step = reach_measure_move(*t.given, move, &checked);
+    const MoveStep step = reach_measure_move(*t.given, move, &checked, t.listed);
     if (step.outcome == MoveStep::Outcome::moved) {
       freed += step;
       continue;
@@ -197,6 +203,12 @@ Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rul
 
 Result<Freed> uninstall_application(const std::string& app, const std::vector<std::string>& related,
                                     const AppPlaces& places, const MoveOne& move) {
+  return uninstall_application(app, related, {}, places, move);
+}
+
+Result<Freed> uninstall_application(const std::string& app, const std::vector<std::string>& related,
+                                    const std::vector<ListedId>& listed, const AppPlaces& places,
+                                    const MoveOne& move) {
   const RemovalRules rules = RemovalRules::of(places);
   if (!is_removable(app, rules.roots)) return Error{refusal(app)};
   for (const auto& given : related) {
@@ -209,8 +221,9 @@ Result<Freed> uninstall_application(const std::string& app, const std::vector<st
   if (!bundle) return Error{bundle.error()};
   targets.push_back(std::move(*bundle));
   Offer offer{app, places};
-  for (const auto& given : related) {
-    auto support = check_support(given, rules, offer);
+  for (std::size_t i = 0; i < related.size(); ++i) {
+    const std::string& given = related[i];
+    auto support = check_support(given, i < listed.size() ? listed[i] : ListedId{}, rules, offer);
     if (!support) return Error{support.error()};
     targets.push_back(std::move(*support));
   }

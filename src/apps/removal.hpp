@@ -42,6 +42,12 @@ Result<HeldItem> reach_removable(std::string_view given, const RemovalRules& rul
 // exist counts as gone; any other failure of that reach, and a measurement cut short, is a
 // failure line and nothing moves on it. A bundle that cannot be moved ends the call before any
 // support item is touched.
+// `listed`, when not empty, holds beside each related path the identity the detail listed it with
+// (unknown: the path alone); a support item that is there but no longer that entry refuses the
+// call before anything moves (changed_since_listed).
+Result<Freed> uninstall_application(const std::string& app, const std::vector<std::string>& related,
+                                    const std::vector<ListedId>& listed, const AppPlaces& places,
+                                    const MoveOne& move);
 Result<Freed> uninstall_application(const std::string& app, const std::vector<std::string>& related,
                                     const AppPlaces& places, const MoveOne& move);
 

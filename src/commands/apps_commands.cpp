@@ -4,6 +4,7 @@
 #include "apps/inventory.hpp"
 #include "apps/related.hpp"
 #include "apps/removal.hpp"
+#include "commands/disk_commands.hpp"
 #include "platform/icon_converter.hpp"
 #include "platform/removal/trash_mover.hpp"
 
@@ -25,8 +26,10 @@ asio::awaitable<Answer> application_detail_command(Args args, SharedState& state
 asio::awaitable<Answer> uninstall_application_command(Args args, SharedState& state) {
   std::string app = args.path("appPath");
   auto related = args.paths("relatedPaths");
-  auto work = [app = std::move(app), related = std::move(related), &places = state.app_places] {
-    return answer_of(uninstall_application(app, related, places(), [](const HeldItem& item) { return move_to_trash(item); }));
+  auto listed = listed_ids(args, "relatedIdentities", related.size());
+  auto work = [app = std::move(app), related = std::move(related), listed = std::move(listed), &places = state.app_places] {
+    return answer_of(
+        uninstall_application(app, related, listed, places(), [](const HeldItem& item) { return move_to_trash(item); }));
   };
   auto answer = co_await on_blocking_pool(work);
   co_return answer;

@@ -5,7 +5,8 @@
 
 namespace zelvo {
 
-MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked) {
+MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked,
+                            const ListedId& listed) {
   ZELVO_MAY_BLOCK();
   using Outcome = MoveStep::Outcome;
   auto reach = reach_item(path);
@@ -17,6 +18,9 @@ MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const Ch
   if (checked && (item.path() != checked->reached || !(*item.entry() == checked->entry))) {
     return {Outcome::failed, 0, refusal(Refused::changed, "the item changed since it was checked")};
   }
+  // The entry the user saw, not whatever has its name now: a file moved away and a folder made in
+  // its place, or a replacement where numbers follow the path (its birth time differs).
+  if (listed.known() && !is_listed_entry(*item.entry(), listed)) return {Outcome::failed, 0, changed_since_listed()};
   // Measured first, through the entry that was reached: "link/" moves the link, so the link is
   // what is measured, and an entry that took the name since is not. The move then checks that
   // this same entry is what arrived in the Trash.
@@ -38,14 +42,20 @@ void to_json(Json& j, const Freed& freed) {
   }
 }
 
-Result<Freed> delete_to_trash(const std::vector<std::string>& paths) {
-  return delete_to_trash(paths, [](const HeldItem& item) { return move_to_trash(item); });
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const std::vector<ListedId>& listed) {
+  return delete_to_trash(paths, listed, [](const HeldItem& item) { return move_to_trash(item); });
 }
 
 Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move) {
+  return delete_to_trash(paths, {}, move);
+}
+
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const std::vector<ListedId>& listed,
+                              const MoveOne& move) {
   Freed total;
-  for (const auto& path : paths) {
-    const MoveStep step = reach_measure_move(path, move);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    const MoveStep step = reach_measure_move(path, move, nullptr, i < listed.size() ? listed[i] : ListedId{});
     if (step.outcome != MoveStep::Outcome::moved) return Error{"Failed to trash " + path + ": " + refusal_text(step.why)};
     total += step;
   }

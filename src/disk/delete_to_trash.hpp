@@ -8,6 +8,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "disk/listed_item.hpp"
 #include "platform/removal/trash_mover.hpp"
 
 namespace zelvo {
@@ -49,9 +50,11 @@ struct CheckedItem {
 
 // Reaches `path`, measures the entry reached with dir_totals_held, then moves it with `move` from
 // the folder that holds it. With `checked`, an item whose place or entry differs from it is not
-// measured or moved ("the item changed since it was checked"). Blocks (the walk of the item and
-// the move): the blocking pool only.
-MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked = nullptr);
+// measured or moved ("the item changed since it was checked"). With a known `listed`, neither is
+// an entry that is no longer the one the view listed (changed_since_listed); what it holds may
+// have changed. Blocks (the walk of the item and the move): the blocking pool only.
+MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const CheckedItem* checked = nullptr,
+                            const ListedId& listed = {});
 
 // Strictly one item after another, in the order given: each is reached once, measured through
 // the entry reached with dir_totals_held, then moved from the folder that holds it. The first
@@ -59,9 +62,13 @@ MoveStep reach_measure_move(std::string_view path, const MoveOne& move, const Ch
 // short, a move refused) ends the call with
 // "Failed to trash " + the path as received + ": " + the facility's text; items after it are
 // neither measured nor moved, items before it stay in the Trash. Otherwise the sum of the sizes
-// measured before each move, with the folders inside them that could not be read. Blocks; runs on
-// the blocking pool.
-Result<Freed> delete_to_trash(const std::vector<std::string>& paths);
+// measured before each move, with the folders inside them that could not be read. `listed`, when
+// not empty, holds beside each path the identity its view listed it with (unknown: the path
+// alone, as a caller without one sends it); an item that is no longer that entry is such a
+// failure, before any of it is measured or moved. Blocks; runs on the blocking pool.
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const std::vector<ListedId>& listed = {});
+Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const std::vector<ListedId>& listed,
+                              const MoveOne& move);
 Result<Freed> delete_to_trash(const std::vector<std::string>& paths, const MoveOne& move);
 
 }  // namespace zelvo

@@ -1,5 +1,6 @@
 #include "disk/junk.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,14 +21,20 @@ namespace {
 
 // Measures `paths[i]` for every i in parallel; an empty tree gives none. A walk cut short is kept
 // with its failure: its totals read smaller than what is there.
-std::vector<std::optional<DirTotals>> measure(const std::vector<std::string>& paths) {
-  std::vector<std::optional<DirTotals>> out(paths.size());
+// Each with the identity of the entry measured, read just before it.
+struct Measured {
+  DirTotals totals;
+  ListedId id;
+};
+std::vector<std::optional<Measured>> measure(const std::vector<std::string>& paths) {
+  std::vector<std::optional<Measured>> out(paths.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size(), 1), [&](const auto& r) {
     for (std::size_t i = r.begin(); i != r.end(); ++i) {
       if (paths[i].empty()) continue;
+      const ListedId id = listed_id_at(AT_FDCWD, paths[i].c_str());
       DirTotals t = dir_totals(paths[i]);
       // One that could not be read is kept whatever it holds: its size is only a lower bound.
-      if (t.size > 0 || t.unreadable > 0 || t.failure != WalkFailure::kNone) out[i] = t;
+      if (t.size > 0 || t.unreadable > 0 || t.failure != WalkFailure::kNone) out[i] = Measured{t, id};
     }
   });
   return out;
@@ -121,14 +128,15 @@ Result<JunkReport> developer_junk(const std::optional<std::string>& home, const 
   std::vector<JunkItem> items;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (!sizes[i]) continue;
-    if (sizes[i]->failure != WalkFailure::kNone) {
-      return Error{"Could not measure " + found[i] + ": " + std::string(failure_text(sizes[i]->failure))};
+    const DirTotals& t = sizes[i]->totals;
+    if (t.failure != WalkFailure::kNone) {
+      return Error{"Could not measure " + found[i] + ": " + std::string(failure_text(t.failure))};
     }
     const bool cache = i < rows.size();
     const std::string_view kind = cache ? rows[i].kind : hits[i - rows.size()].second->kind;
     const std::string_view note = cache ? rows[i].note : hits[i - rows.size()].second->note;
     const bool refetch = cache ? rows[i].refetch : hits[i - rows.size()].second->refetch;
-    items.push_back({found[i], kind, sizes[i]->size, sizes[i]->file_count, note, refetch, sizes[i]->unreadable});
+    items.push_back({found[i], kind, t.size, t.file_count, note, refetch, t.unreadable, sizes[i]->id});
   }
 
   JunkReport report;
@@ -149,6 +157,7 @@ void to_json(Json& j, const JunkItem& item) {
   j["note"] = item.note;
   j["refetch"] = item.refetch;
   if (item.unreadable > 0) j["unreadable"] = item.unreadable;
+  if (item.id.known()) j["identity"] = identity_text(item.id);
 }
 
 void to_json(Json& j, const JunkGroup& group) {

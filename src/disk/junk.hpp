@@ -9,6 +9,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "disk/listed_item.hpp"
 
 namespace zelvo {
 
@@ -20,6 +21,7 @@ struct JunkItem {
   std::string_view note;
   bool refetch = false;
   std::uint64_t unreadable = 0;  // folders inside that could not be read; written only when some
+  ListedId id;  // the entry itself (a link to a cache folder is the link), for a removal to check
 };
 
 struct JunkGroup {

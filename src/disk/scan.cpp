@@ -46,6 +46,7 @@ void to_json(Json& j, const Node& node) {
   if (!node.children.empty()) j["children"] = node.children;
   if (node.unreadable) j["unreadable"] = true;
   if (node.in_trash) j["in_trash"] = true;
+  if (node.id.known()) j["identity"] = identity_text(node.id);
 }
 
 void to_json(Json& j, const CategoryStat& stat) {
@@ -82,6 +83,7 @@ void write_node(JsonWriter& w, const Node& node) {
   }
   if (node.unreadable) w.key("unreadable").boolean(true);
   if (node.in_trash) w.key("in_trash").boolean(true);
+  if (node.id.known()) w.key("identity").string(identity_text(node.id));
   w.end_object();
 }
 

@@ -37,7 +37,8 @@ Result<ScanResult> scan_directory(const std::string& path);
 std::vector<CategoryStat> category_stats(const Cats& cats);
 
 // Keys in declaration order; a node without children has no "children" key at all, and
-// "unreadable" and "in_trash" are written only when true.
+// "unreadable" and "in_trash" are written only when true; "identity" (the text a removal sends
+// back with the path) only when the walk read it.
 void to_json(Json& j, const Node& node);
 void to_json(Json& j, const CategoryStat& stat);
 void to_json(Json& j, const ScanResult& result);

@@ -1,5 +1,6 @@
 #include "disk/search.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -44,19 +45,20 @@ std::size_t space_at_end(std::string_view s) {
 }
 
 std::optional<SearchHit> hit_of(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // gone since it was indexed
+  EntryMeta st;
+  if (!read_entry(AT_FDCWD, path.c_str(), st)) return std::nullopt;  // gone since it was indexed
   auto name = final_component(path);
   if (!name) return std::nullopt;
   SearchHit hit;
   hit.name = std::string(*name);
   hit.path = path;
-  hit.size = static_cast<std::uint64_t>(st.st_blocks) * 512;
-  hit.is_dir = S_ISDIR(st.st_mode);
+  hit.size = st.blocks * 512;
+  hit.is_dir = S_ISDIR(st.mode);
   hit.category = hit.is_dir ? kOtherCategory : category_of(hit.name);
-  hit.modified = S_ISLNK(st.st_mode) ? modified_secs(path)
-                 : st.st_mtim.tv_sec >= 0 ? std::optional<std::uint64_t>(st.st_mtim.tv_sec)
-                                          : std::nullopt;
+  hit.modified = S_ISLNK(st.mode) ? modified_secs(path)
+                 : st.modified >= 0 ? std::optional<std::uint64_t>(st.modified)
+                                    : std::nullopt;
+  hit.id = listed_id_of(st);
   return hit;
 }
 
@@ -144,6 +146,7 @@ void to_json(Json& j, const SearchHit& hit) {
   j["category"] = hit.category;
   j["modified"] = optional_json(hit.modified);
   if (hit.in_trash) j["in_trash"] = true;
+  if (hit.id.known()) j["identity"] = identity_text(hit.id);
 }
 
 void to_json(Json& j, const SearchResults& results) {

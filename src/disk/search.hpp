@@ -10,6 +10,7 @@
 #include "base/file_time.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "disk/listed_item.hpp"
 #include "platform/search_candidates.hpp"
 
 namespace zelvo {
@@ -24,6 +25,7 @@ struct SearchHit {
   unsigned category = 0;   // 7 for a folder
   std::optional<std::uint64_t> modified;  // of what the path leads to
   bool in_trash = false;  // lies in a Trash, so it is never offered for removal; written only when true
+  ListedId id;            // the entry as it was read, for a removal to check it against
 };
 
 struct SearchResults {

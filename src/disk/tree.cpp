@@ -78,7 +78,12 @@ struct Slot {
   enum : unsigned char { kNone, kFile, kFolder } kind = kNone;
   unsigned char category = kOtherCategory;
   std::unique_ptr<Tree> folder;
+  ListedId id;  // a file's
 };
+
+// A folder's identity costs a metadata read of its own (the walk opens folders, it does not read
+// their metadata), so only a folder its parent may list among its children gets one.
+bool may_be_listed(const Node& folder) { return folder.size >= kMinChildSize || folder.unreadable; }
 
 Tree tree_in(const Folder& dir, std::string name, std::string path, const ShortPath& here, unsigned level,
              unsigned depth, Walk& walk, const Place& place);
@@ -90,6 +95,7 @@ void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Pr
     s.kind = Slot::kFile;
     s.size = p.size;
     s.category = static_cast<unsigned char>(category_of(entry));
+    s.id = p.id;
     return;
   }
   if (p.kind == Probe::kAbsent) return;
@@ -100,14 +106,19 @@ void fill_slot(Slot& s, std::string_view entry, const ShortPath& there, const Pr
     walk.note_unreadable([&] { return child_path; });
     s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), {}), {}});
     s.folder->node.unreadable = true;
-  } else if (depth == 1) {
-    const Trail below{nullptr, child_path};
-    const DirTotals t =
-        level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
-    s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
+    s.folder->node.id = p.id;
   } else {
-    s.folder = std::make_unique<Tree>(
-        tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk, child));
+    if (depth == 1) {
+      const Trail below{nullptr, child_path};
+      const DirTotals t =
+          level + 1 < kParallelLevels ? totals_in(p.folder, there, below, level + 1, walk) : deep_totals(p.folder, walk);
+      s.folder = std::make_unique<Tree>(Tree{summary_node(std::move(child_name), std::move(child_path), t), t.cats});
+    } else {
+      s.folder = std::make_unique<Tree>(
+          tree_in(p.folder, std::move(child_name), std::move(child_path), there, level + 1, depth - 1, walk, child));
+    }
+    // Read once the folder is walked and still held: what the walk measured is what it names.
+    if (may_be_listed(s.folder->node)) s.folder->node.id = folder_id(p.folder);
   }
   s.folder->node.in_trash = child.standing.in;
   s.kind = Slot::kFolder;
@@ -163,6 +174,7 @@ Tree assemble(std::string name, std::string path, bool whole, std::vector<Slot>&
     leaf.file_count = 1;
     leaf.category = s.category;
     leaf.in_trash = place.of(ls.name(i)).standing.in;
+    leaf.id = s.id;
     node.children.push_back(std::move(leaf));
   }
   return out;
@@ -191,8 +203,9 @@ std::string node_name(std::string_view path, const std::string& path_text) {
 std::optional<Tree> build_tree(std::string_view path, unsigned depth, const TrashRule* rule) {
   if (should_skip(path) || path.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string raw(path);
-  struct stat st;
-  if (::lstat(raw.c_str(), &st) != 0) return std::nullopt;
+  EntryMeta st;
+  if (!read_entry(AT_FDCWD, raw.c_str(), st)) return std::nullopt;
+  const ListedId root_id = listed_id_of(st);
   // The root as a move of it would find it: its parent resolved, its own name not (a root that is a
   // link is a leaf). The walk below follows no link, so each entry's place is its folder's and name.
   std::string where;
@@ -205,7 +218,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth, const Tras
     root_in = rule->standing_of(where).in;
     // A root that is a link ("link/") is walked where it leads: its entries lie there.
     struct stat own;
-    if (S_ISDIR(st.st_mode) && ::lstat(where.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    if (S_ISDIR(st.mode) && ::lstat(where.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
       auto target = canonical_path(raw);
       if (target) listed = std::move(*target);
     }
@@ -215,9 +228,10 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth, const Tras
 
   std::string path_text = lossy_utf8(path);
   std::string name = node_name(path, path_text);
-  if (!S_ISDIR(st.st_mode)) {
+  if (!S_ISDIR(st.mode)) {
     Tree leaf;
-    leaf.node.size = allocated(st);
+    leaf.node.id = root_id;
+    leaf.node.size = st.blocks * 512;
     leaf.node.file_count = 1;
     leaf.node.category = category_of(name);
     leaf.cats.add_file(static_cast<unsigned>(leaf.node.category), leaf.node.size);
@@ -230,6 +244,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth, const Tras
     const DirTotals t = dir_totals(path);
     Tree tree{summary_node(std::move(name), std::move(path_text), t), t.cats, t.failure};
     tree.node.in_trash = root_in;
+    tree.node.id = root_id;
     return tree;
   }
   Walk walk;
@@ -239,6 +254,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth, const Tras
     const int err = errno;
     Tree tree{summary_node(std::move(name), std::move(path_text), {}), {}, walk.failure()};
     tree.node.in_trash = root_in;
+    tree.node.id = root_id;
     if (err != ENOENT) {
       tree.node.unreadable = true;
       walk.note_unreadable([&] { return tree.node.path; });
@@ -251,6 +267,7 @@ std::optional<Tree> build_tree(std::string_view path, unsigned depth, const Tras
   tree.node.in_trash = root_in;
   tree.failure = walk.failure();
   tree.unreadable = walk.unreadable();
+  tree.node.id = root_id;
   return tree;
 }
 

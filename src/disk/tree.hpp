@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/categories.hpp"
+#include "disk/listed_item.hpp"
 #include "disk/walk_totals.hpp"
 #include "platform/removal/trash_places.hpp"
 
@@ -32,6 +33,9 @@ struct Node {
   bool unreadable = false;
   // The entry lies in a Trash (or is one), so no view offers it for removal. Set by the scan.
   bool in_trash = false;
+  // The entry as the walk saw it, for a removal to check it against; unknown for a folder too
+  // small to be listed among its parent's children.
+  ListedId id;
 };
 
 // build_tree's result: the node and the category totals of everything below it, pruned entries

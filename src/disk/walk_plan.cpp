@@ -58,6 +58,8 @@ bool list_folder(const Folder& f, Listing& out, Walk& walk) {
   return true;
 }
 
+ListedId folder_id(const Folder& f) { return listed_id_at(f.base, f.prefix.c_str()); }
+
 std::string Trail::text() const {
   std::vector<std::string_view> names;
   for (const Trail* t = this; t; t = t->up) names.push_back(t->name);
@@ -93,14 +95,16 @@ Probe probe(const Folder& dir, const char* name, unsigned char type, Walk& walk)
     if (opened == Opened::kYes) return p;
     if (opened == Opened::kGone) return {};
   }
-  struct stat st;
-  if (::fstatat(dir.base, path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  // The one metadata read of the entry: it also gives the identity a view lists it with.
+  EntryMeta st;
+  if (!read_entry(dir.base, path, st)) {
     p.denied = errno != ENOENT;
     return p;
   }
-  if (!S_ISDIR(st.st_mode)) {
+  p.id = listed_id_of(st);
+  if (!S_ISDIR(st.mode)) {
     p.kind = Probe::kFile;
-    p.size = allocated(st);
+    p.size = st.blocks * 512;
     return p;
   }
   if (type != DT_DIR) {
@@ -108,7 +112,11 @@ Probe probe(const Folder& dir, const char* name, unsigned char type, Walk& walk)
     if (opened == Opened::kYes) return p;
     if (opened == Opened::kGone) return {};
   }
-  if (opened == Opened::kNoDescriptor) return by_path(dir, path, walk);
+  if (opened == Opened::kNoDescriptor) {
+    Probe q = by_path(dir, path, walk);
+    q.id = p.id;
+    return q;
+  }
   p.kind = Probe::kUnlistable;
   return p;
 }

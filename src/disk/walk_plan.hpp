@@ -12,6 +12,7 @@
 #include <tbb/parallel_for.h>
 #include <vector>
 
+#include "disk/listed_item.hpp"
 #include "disk/walk_budget.hpp"
 #include "platform/listing.hpp"
 
@@ -80,7 +81,12 @@ struct Probe {
   std::uint64_t size = 0;  // kFile
   Folder folder;           // kFolder
   bool denied = false;     // kAbsent: there, but its metadata could not be read
+  ListedId id;             // from the metadata read, where there was one (never for a folder opened)
 };
+
+// The identity of a folder the walk holds: one metadata read of it, asked only for folders that
+// a view may list.
+ListedId folder_id(const Folder& f);
 
 // A folder the listing reports as such is opened, not stat'ed: opening tells a vanished entry from
 // one that cannot be listed. Everything else costs one metadata read relative to the folder.

@@ -5,6 +5,7 @@
 // worker. The main thread lists only folders of /dev, which live in memory (the volume's label, the
 // render nodes).
 #include <dirent.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstring>
@@ -52,5 +53,23 @@ struct TypedEntry {
   unsigned char type;
 };
 std::vector<TypedEntry> typed_entries(const std::string& folder);
+
+// What one metadata read of an entry tells, no link followed: enough to size it and to tell it
+// apart from another entry later put in its place. Where the file system numbers entries by their
+// path, the number alone does not; the birth time, where the file system keeps one, does.
+struct EntryMeta {
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  std::uint64_t blocks = 0;  // of 512 bytes
+  std::int64_t modified = 0;  // seconds since 1970
+  bool has_birth = false;
+  std::int64_t birth_sec = 0;
+  std::uint32_t birth_nsec = 0;
+};
+// One metadata read of `path` relative to the open folder `dir` (AT_FDCWD for a plain path; ""
+// reads an open `dir` itself, and is no entry beside AT_FDCWD). False with errno set when it cannot be read. Blocks for one read; any
+// thread (the walks' pool workers, the blocking pool).
+bool read_entry(int dir, const char* path, EntryMeta& out);
 
 }  // namespace zelvo

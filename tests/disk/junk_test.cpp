@@ -321,7 +321,7 @@ TEST_F(JunkCommand, AnswersTheReportForTheHomeAndChecksItsArgument) {
   EXPECT_EQ(keys, (std::vector<std::string>{"kind", "note", "refetch", "total", "items"}));
   keys.clear();
   for (auto it = group["items"][0].begin(); it != group["items"][0].end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"path", "kind", "size", "file_count", "note", "refetch"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"path", "kind", "size", "file_count", "note", "refetch", "identity"}));
 
   a = call("scan_developer_junk");
   ASSERT_FALSE(a.ok);

@@ -450,7 +450,7 @@ TEST_F(SearchCommand, AnswersTheRecordsWithTheirKeysInOrder) {
   ASSERT_EQ(v["hits"].size(), 2u);
   keys.clear();
   for (auto it = v["hits"][0].begin(); it != v["hits"][0].end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"name", "path", "size", "is_dir", "category", "modified"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "path", "size", "is_dir", "category", "modified", "identity"}));
   EXPECT_EQ(v["hits"][0]["name"], "holiday.mkv");
   EXPECT_TRUE(v["hits"][0]["modified"].is_number_unsigned());
   EXPECT_TRUE(v["hits"][1]["modified"].is_null()) << "a dangling link has no time, written as null";

@@ -498,7 +498,7 @@ TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
 
   const std::string locked = "{\"name\":\"locked\",\"path\":\"" + root + "/locked\",\"size\":0,\"is_dir\":true,"
-                             "\"file_count\":0,\"category\":7,\"unreadable\":true}";
+                             "\"file_count\":0,\"category\":7,\"unreadable\":true,\"identity\":\"";
   EXPECT_EQ(got.substr(0, got.find('\n')), std::to_string(kept) + " 1");
   EXPECT_NE(got.find("\"size\":" + std::to_string(kept) + ",\"is_dir\":true,\"file_count\":1,\"category\":3"),
             std::string::npos)
@@ -507,7 +507,7 @@ TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
   EXPECT_NE(got.substr(0, got.rfind('\n')).find(locked), std::string::npos) << got;
   EXPECT_NE(got.find(" 0 0 0 1 0 0 0 0\n"), std::string::npos) << got;
   // As the root of a walk: an empty folder node, not a failure.
-  EXPECT_EQ(got.substr(got.rfind('\n') + 1), locked);
+  EXPECT_EQ(got.substr(got.rfind('\n') + 1).rfind(locked, 0), 0u) << got;
 }
 
 // Root reads everything: the fixture is handed to nobody, who then walks it.

@@ -234,6 +234,7 @@ TEST_F(CommandsE2E, EachOfTheNineteenCommandsAnswersThroughThePage) {
   // Disk analysis.
   Json scan = value("scan_directory", {{"path", home}});
   EXPECT_EQ(scan["tree"]["path"], home);
+  EXPECT_TRUE(scan["tree"]["identity"].is_string()) << scan["tree"]["identity"];
   Json category_keys = Json::array();
   for (const auto& c : scan["categories"]) {
     category_keys.push_back(c["key"]);

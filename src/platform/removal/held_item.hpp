@@ -22,6 +22,11 @@ struct EntryId {
   dev_t device = 0;
   ino_t inode = 0;
   mode_t mode = 0;  // of the entry itself, never of what a link points to
+  // Where the file system keeps one: tells apart an entry put in the place of another where the
+  // numbers follow the path.
+  bool has_birth = false;
+  std::int64_t birth_sec = 0;
+  std::uint32_t birth_nsec = 0;
   bool operator==(const EntryId& o) const { return device == o.device && inode == o.inode; }
 };
 

@@ -2,6 +2,7 @@ import { useMemo } from 'react';
 import { tildePath } from '../shared/format';
 import { PathText } from '../shared/PathText';
 import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
+import { WhyNot } from '../shared/WhyNot';
 import { RevealIcon, TrashIcon } from '../shared/icons';
 import { StatTile } from '../shared/StatTile';
 import type { AppDetail } from '../shared/types';
@@ -48,10 +49,12 @@ export function AppDetailPanel({ detail, icon, home, ticked, removing, ...on }: 
           <button type="button" className="btn" title={`Show this in ${wording.fileManager}`} onClick={() => on.onReveal(app.path)}>
             <RevealIcon size={14} /> Reveal
           </button>
-          <button type="button" className="btn danger" title={uninstallTip} disabled={removing || app.system || unreadable} onClick={on.onUninstall}>
-            <TrashIcon size={14} />
-            {removing ? 'Removing…' : ' Uninstall'}
-          </button>
+          <WhyNot reason={app.system || unreadable ? uninstallTip : null}>
+            <button type="button" className="btn danger" title={uninstallTip} disabled={removing || app.system || unreadable} onClick={on.onUninstall}>
+              <TrashIcon size={14} />
+              {removing ? 'Removing…' : ' Uninstall'}
+            </button>
+          </WhyNot>
         </div>
       </div>
       <div className="stat-row">

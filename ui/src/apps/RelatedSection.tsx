@@ -1,4 +1,6 @@
 import { RelatedRow } from '../shared/RelatedRow';
+import { hasUnreadableName, unreadableNameReason } from '../shared/paths';
+import { wording } from '../shared/wording';
 import type { AppDetail } from '../shared/types';
 
 export interface RelatedSectionProps {
@@ -44,6 +46,7 @@ export function RelatedSection({ detail, home, ticked, onToggle, onSelectAll, on
               ticked={ticked.has(item.path)}
               disabled={!item.removable || app.system}
               locked={!item.removable}
+              reason={!item.removable && hasUnreadableName(item.path) ? unreadableNameReason(wording.fileManager) : null}
               onToggle={onToggle}
               onReveal={onReveal}
             />

@@ -1,7 +1,7 @@
 // The applications view's own commands; reveal_in_finder is shared (shared/commands).
 import { invokeCommand } from '../shared/bridge';
-import type { Freed } from '../shared/commands';
-import type { AppDetail, AppIcons, AppInfo } from '../shared/types';
+import { identitiesOf, type Freed } from '../shared/commands';
+import type { AppDetail, AppIcons, AppInfo, RelatedItem } from '../shared/types';
 
 /** Every installed application, largest first. */
 export const listApplications = () => invokeCommand<AppInfo[]>('list_applications');
@@ -12,6 +12,13 @@ export const applicationIcons = (paths: string[]) => invokeCommand<AppIcons>('ap
 /** One application with every support item found for it. */
 export const applicationDetail = (path: string) => invokeCommand<AppDetail>('application_detail', { path });
 
-/** Moves the bundle and the given support items to the Trash; answers what it freed. */
-export const uninstallApplication = (appPath: string, relatedPaths: string[]) =>
-  invokeCommand<Freed>('uninstall_application', { appPath, relatedPaths });
+/**
+ * Moves the bundle and the given support items to the Trash, each item only while it is the entry
+ * the detail listed; answers what it freed.
+ */
+export const uninstallApplication = (appPath: string, related: readonly RelatedItem[]) =>
+  invokeCommand<Freed>('uninstall_application', {
+    appPath,
+    relatedPaths: related.map((r) => r.path),
+    relatedIdentities: identitiesOf(related),
+  });

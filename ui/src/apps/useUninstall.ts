@@ -28,11 +28,12 @@ export function useUninstall({ setMessage, onRemoved, onPartlyRemoved, onDiskCha
     underWay.current = true;
     try {
       const { app } = detail;
-      const related = uninstallTargets(detail, ticked).map((r) => r.path);
+      const targets = uninstallTargets(detail, ticked);
+      const related = targets.map((r) => r.path);
       if (!(await confirmWarning(confirmText(detail, ticked), `Uninstall ${app.name}`, setMessage))) return;
       setRemoving(true);
       try {
-        const freed = await uninstallApplication(app.path, related);
+        const freed = await uninstallApplication(app.path, targets);
         setMessage({ kind: 'info', text: removedText(app.name, freed) });
         onRemoved(app.path);
         onDiskChanged();

@@ -30,7 +30,7 @@ export function useClean({ setMessage, scan, onDiskChanged }: CleanEvents) {
     if (!(await confirmWarning(confirmText(targets), 'Clean developer files', setMessage))) return;
     setCleaning(true);
     try {
-      const freed = await deleteToTrash(targets.map((t) => t.path));
+      const freed = await deleteToTrash(targets);
       await rescanTelling({ kind: 'info', text: freedText(freed, targets.length) });
     } catch (e) {
       const error: Message = { kind: 'error', text: errorText(e) };

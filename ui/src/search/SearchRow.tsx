@@ -6,6 +6,7 @@ import { categoryKey, categorySwatch } from '../shared/palette';
 import type { SearchHit } from '../shared/types';
 import { removalRefusal } from '../shared/paths';
 import { wording } from '../shared/wording';
+import { WhyNot } from '../shared/WhyNot';
 import { parentFolder } from './model';
 
 export interface SearchRowProps {
@@ -72,17 +73,19 @@ export function SearchRow({ hit, home, chosen, onChoose, onReveal, onRemove }: S
         >
           <RevealIcon size={13} />
         </button>
-        <button
-          type="button"
-          className="icon-btn danger"
-          tabIndex={-1}
-          title={refusal ?? wording.trashVerb}
-          aria-label={`${wording.trashVerb}: ${hit.name}`}
-          disabled={refusal !== null}
-          onClick={() => onRemove(hit)}
-        >
-          <TrashIcon size={13} />
-        </button>
+        <WhyNot reason={refusal}>
+          <button
+            type="button"
+            className="icon-btn danger"
+            tabIndex={-1}
+            title={refusal ?? wording.trashVerb}
+            aria-label={`${wording.trashVerb}: ${hit.name}`}
+            disabled={refusal !== null}
+            onClick={() => onRemove(hit)}
+          >
+            <TrashIcon size={13} />
+          </button>
+        </WhyNot>
       </div>
     </div>
   );

@@ -68,7 +68,7 @@ export function useSearch(home: string, refreshDiskStats: () => void): SearchSta
       }
       try {
         if (!(await askOkCancel(removalQuestion(hit), { title: 'Confirm delete', kind: 'warning' }))) return;
-        await deleteToTrash([hit.path]);
+        await deleteToTrash([hit]);
       } catch (e) {
         setError(errorText(e));
         return;

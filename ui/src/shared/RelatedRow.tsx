@@ -14,12 +14,14 @@ export interface RelatedRowProps {
   /** The box cannot be ticked; `locked` also greys the row. */
   disabled?: boolean;
   locked?: boolean;
+  /** Why the box cannot be ticked, shown on hover over the row. */
+  reason?: string | null;
   onToggle: (path: string) => void;
   onReveal: (path: string) => void;
 }
 
 /** One location of a `related-list`: its box to tick, its kind and path, its size and a reveal button. */
-export function RelatedRow({ path, kind, size, unreadable, home, ticked, disabled, locked, onToggle, onReveal }: RelatedRowProps) {
+export function RelatedRow({ path, kind, size, unreadable, home, ticked, disabled, locked, reason, onToggle, onReveal }: RelatedRowProps) {
   const reveal = (e: MouseEvent) => {
     // The button sits inside the row's label: the box must not toggle.
     e.preventDefault();
@@ -28,7 +30,7 @@ export function RelatedRow({ path, kind, size, unreadable, home, ticked, disable
   };
   return (
     <li>
-      <label className={locked ? 'related-row locked' : 'related-row'}>
+      <label className={locked ? 'related-row locked' : 'related-row'} title={(disabled && reason) || undefined}>
         <input type="checkbox" checked={ticked} disabled={disabled} onChange={() => onToggle(path)} />
         <span className="related-check" />
         <span className="related-text">

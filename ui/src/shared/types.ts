@@ -17,6 +17,8 @@ export interface Node {
   unreadable?: boolean;
   /** True for what lies in a Trash (or is one), by the native rule: never offered for removal. */
   in_trash?: boolean;
+  /** What the native side saw when it listed the entry; sent back with the path when it is removed. */
+  identity?: string;
 }
 
 /** Folders a scan could not read: how many, and the paths of the first few. */
@@ -68,6 +70,8 @@ export interface SearchHit {
   modified?: number | null;
   /** True for what lies in a Trash, by the native rule: never offered for removal. */
   in_trash?: boolean;
+  /** What the native side saw when it listed the entry; sent back with the path when it is removed. */
+  identity?: string;
 }
 
 export interface SearchResults {
@@ -85,6 +89,8 @@ export interface JunkItem {
   refetch: boolean;
   /** Folders inside that could not be read: `size` is then at least what is there. */
   unreadable?: number;
+  /** What the native side saw when it listed the entry; sent back with the path when it is removed. */
+  identity?: string;
 }
 
 export interface JunkGroup {
@@ -120,6 +126,8 @@ export interface RelatedItem {
   removable: boolean;
   /** Folders inside that could not be read: `size` is then at least what is there. */
   unreadable?: number;
+  /** What the native side saw when it listed the entry; sent back with the path when it is removed. */
+  identity?: string;
 }
 
 export interface AppDetail {

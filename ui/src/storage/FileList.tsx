@@ -117,7 +117,8 @@ export function FileList({ folder, tickedPaths, selectedPath, onTick, onTickAll,
                 onDoubleClick={() => r.is_dir && onZoom(r)}
               >
                 <td className="tick" onClick={keep} onDoubleClick={keep}>
-                  <label className="related-row bare">
+                  {/* The box drawn beside the hidden input is what the pointer meets: the reason sits on its label. */}
+                  <label className="related-row bare" title={refusal ?? undefined}>
                     <input
                       type="checkbox"
                       aria-label={`Select ${r.name}`}

@@ -3,6 +3,7 @@ import { RevealIcon, TrashIcon } from '../shared/icons';
 import type { Node } from '../shared/types';
 import { removalRefusal } from '../shared/paths';
 import { wording } from '../shared/wording';
+import { WhyNot } from '../shared/WhyNot';
 
 export interface SelectionFooterProps {
   selected: Node | undefined;
@@ -28,16 +29,18 @@ export function SelectionFooter({ selected, onReveal, onRemove }: SelectionFoote
           <RevealIcon size={14} />
           Reveal
         </button>
-        <button
-          type="button"
-          className="btn danger"
-          title={refusal ?? `Move this to the ${wording.trash}`}
-          disabled={refusal !== null}
-          onClick={onRemove}
-        >
-          <TrashIcon size={14} />
-          Delete
-        </button>
+        <WhyNot reason={refusal}>
+          <button
+            type="button"
+            className="btn danger"
+            title={refusal ?? `Move this to the ${wording.trash}`}
+            disabled={refusal !== null}
+            onClick={onRemove}
+          >
+            <TrashIcon size={14} />
+            Delete
+          </button>
+        </WhyNot>
       </div>
     </div>
   );

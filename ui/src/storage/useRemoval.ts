@@ -57,7 +57,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
     const ok = await confirm(`Move "${target.name}" (${measuredBytes(target.size, unreadableIn(target))}) to the ${wording.trash}?`);
     if (!ok) return;
     try {
-      afterRemoval(await deleteToTrash([target.path]));
+      afterRemoval(await deleteToTrash([target]));
     } catch (e) {
       fail(e);
     }
@@ -75,7 +75,7 @@ export function useRemoval({ setMessage, real, onDiskChanged, rescanRoot, clearT
     );
     if (!ok) return;
     try {
-      const freed = await deleteToTrash(entries.map((n) => n.path));
+      const freed = await deleteToTrash(entries);
       clearTicks();
       afterRemoval(freed);
     } catch (e) {

@@ -6,12 +6,20 @@ const KEYS = ['video', 'audio', 'image', 'document', 'developer', 'archive', 'ap
 const GB = 2 ** 30;
 const MB = 2 ** 20;
 
+/** The identity the scan lists an entry with: a number of its own for each path. */
+export function identityOf(path: string, isDir: boolean): string {
+  let n = 7;
+  for (const ch of path) n = (n * 31 + ch.codePointAt(0)!) % 1000000007;
+  return `2049:${n}:${isDir ? 'd' : 'f'}`;
+}
+
 type Spec = [name: string, size: number, category: number] | [name: string, Spec[], pruned?: number, unloaded?: boolean];
 
 function build(parent: string, spec: Spec): Node {
   const path = parent === '/' ? `/${spec[0]}` : `${parent}/${spec[0]}`;
   if (typeof spec[1] === 'number') {
-    return { name: spec[0], path, size: Math.round(spec[1]), is_dir: false, file_count: 1, category: spec[2] as number };
+    const size = Math.round(spec[1]);
+    return { name: spec[0], path, size, is_dir: false, file_count: 1, category: spec[2] as number, identity: identityOf(path, false) };
   }
   const kids = (spec[1] as Spec[]).map((s) => build(path, s));
   kids.sort((a, b) => b.size - a.size);
@@ -23,7 +31,7 @@ function build(parent: string, spec: Spec): Node {
   let category = kids[0]?.category ?? 7;
   let best = 0;
   for (const [c, s] of sums) if (s > best) [category, best] = [c, s];
-  const node: Node = { name: spec[0], path, size, is_dir: true, file_count: fileCount, category };
+  const node: Node = { name: spec[0], path, size, is_dir: true, file_count: fileCount, category, identity: identityOf(path, true) };
   if (!spec[3] && kids.length) node.children = kids;
   return node;
 }

@@ -11,6 +11,7 @@
 #include "base/os_error.hpp"
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
+#include "platform/listing.hpp"
 #include "platform/mount_table.hpp"
 #include "platform/removal/linux/held_checks.hpp"
 #include "platform/removal/trash_places.hpp"
@@ -76,6 +77,12 @@ Removal<HeldItem> reach_item(std::string_view path) {
   struct stat st;
   if (entry && ::fstat(entry.get(), &st) == 0) {
     item.entry_ = EntryId{st.st_dev, st.st_ino, st.st_mode};
+    EntryMeta meta;
+    if (read_entry(entry.get(), "", meta) && meta.has_birth) {
+      item.entry_->has_birth = true;
+      item.entry_->birth_sec = meta.birth_sec;
+      item.entry_->birth_nsec = meta.birth_nsec;
+    }
     item.look_ = look_of(st);
     item.entry_fd_ = std::move(entry);
   } else if (errno != ENOENT) {

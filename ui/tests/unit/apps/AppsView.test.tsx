@@ -26,6 +26,7 @@ const rel = (path: string, kind: string, size: number, removable = true): Relate
   size,
   file_count: 3,
   removable,
+  identity: `2049:${path.length}:d`,
 });
 const detailOf = (a: AppInfo, related: RelatedItem[]): AppDetail => ({
   app: a,
@@ -322,7 +323,9 @@ describe('uninstalling', () => {
     expect(args.message).toBe(
       'Move “Paint” and 1 support item to the Trash?\n\nThis frees about 340 MB. Everything goes to the Trash, so it can be put back until you empty it.',
     );
-    expect(callsOf('uninstall_application').map((c) => c.args)).toEqual([{ appPath: PAINT.path, relatedPaths: [PAINT_CACHE.path] }]);
+    expect(callsOf('uninstall_application').map((c) => c.args)).toEqual([
+      { appPath: PAINT.path, relatedPaths: [PAINT_CACHE.path], relatedIdentities: [PAINT_CACHE.identity] },
+    ]);
     expect(uninstallButton().textContent).toBe('Removing…');
     expect(uninstallButton().disabled).toBe(true);
     expect(document.querySelector('main.stage')!.className).toBe('stage busy');
@@ -344,10 +347,27 @@ describe('uninstalling', () => {
     await act(async () => bridge.answer('application_detail', detailOf(odd, [])));
     expect(uninstallButton().disabled).toBe(true);
     expect(uninstallButton().title).toBe('Its name is not valid text, so it cannot be moved from here. Use Finder instead.');
+    // A disabled button takes no pointer: its holder, which does, says why on hover.
+    expect(uninstallButton().parentElement!.getAttribute('title')).toBe(
+      'Its name is not valid text, so it cannot be moved from here. Use Finder instead.',
+    );
     fireEvent.click(uninstallButton());
     await act(async () => {});
     expect(dialogs()).toHaveLength(0);
     expect(callsOf('uninstall_application')).toHaveLength(0);
+  });
+
+  it('dims a support item whose name is not valid text and says why over its row', async () => {
+    const odd = rel(`${HOME}/Library/Caches/com.vendor.paint\uFFFD`, 'Caches', 2 * MB, false);
+    await listed(ANSWER);
+    fireEvent.click(row('Paint'));
+    await act(async () => bridge.answer('application_detail', detailOf(PAINT, [PAINT_CACHE, odd])));
+    expect(box(odd.path).disabled).toBe(true);
+    expect(relatedRow(odd.path).getAttribute('title')).toBe(
+      'Its name is not valid text, so it cannot be moved from here. Use Finder instead.',
+    );
+    // A plain item keeps its row untitled: nothing to explain.
+    expect(relatedRow(PAINT_CACHE.path).getAttribute('title')).toBeNull();
   });
 
   it('says where a support item could not be read whole: in its row, the confirmation and the answer', async () => {
@@ -436,6 +456,10 @@ describe('uninstalling', () => {
     expect(ticked()).toEqual([true, false]);
     expect(stats()[1]).toBe('Support files40 MB2 locations');
     await confirm('Ok');
-    expect(callsOf('uninstall_application')[1].args).toEqual({ appPath: PAINT.path, relatedPaths: [PAINT_CACHE.path] });
+    expect(callsOf('uninstall_application')[1].args).toEqual({
+      appPath: PAINT.path,
+      relatedPaths: [PAINT_CACHE.path],
+      relatedIdentities: [PAINT_CACHE.identity],
+    });
   });
 });

@@ -15,6 +15,7 @@ const item = (path: string, size: number, refetch: boolean, file_count = 10): Ju
   file_count,
   note: '',
   refetch,
+  identity: `2049:${path.length}:d`,
 });
 const group = (kind: string, note: string, refetch: boolean, items: JunkItem[]): JunkGroup => ({
   kind,
@@ -193,9 +194,10 @@ describe('cleaning', () => {
       'Move 4 folders to the Trash?\n\nThis frees about 650 MB. Everything here is rebuilt or re-downloaded by the tool that made it, and it all goes to the Trash, so nothing is gone until you empty it.' +
         '\n\n3 of them will need downloading again, so the next build will be slower and will need a network connection.',
     );
-    expect(bridge.pending('delete_to_trash').map((c) => c.args.paths)).toEqual([
-      [`${HOME}/code/app/node_modules`, `${HOME}/code/site/node_modules`, `${HOME}/code/tool/target`, `${HOME}/.cache/pip`],
-    ]);
+    const targets = [`${HOME}/code/app/node_modules`, `${HOME}/code/site/node_modules`, `${HOME}/code/tool/target`, `${HOME}/.cache/pip`];
+    expect(bridge.pending('delete_to_trash').map((c) => c.args.paths)).toEqual([targets]);
+    // Each beside the identity the report listed it with.
+    expect(bridge.pending('delete_to_trash').map((c) => c.args.identities)).toEqual([targets.map((p) => `2049:${p.length}:d`)]);
     expect(cleanButton().textContent).toBe('Cleaning…');
     expect(document.querySelector('main.stage')!.className).toBe('stage busy');
 

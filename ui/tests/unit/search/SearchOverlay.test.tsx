@@ -13,6 +13,7 @@ const hit = (path: string, size: number, category: number, isDir = false): Searc
   is_dir: isDir,
   category,
   modified: 1700000000,
+  identity: `2049:${path.length}:${isDir ? 'd' : 'f'}`,
 });
 
 const answer = (hits: SearchHit[], truncated = false, scanned = hits.length): SearchResults => ({ hits, scanned, truncated });
@@ -218,7 +219,7 @@ describe('removal', () => {
     await settle();
     bridge.answer('delete_to_trash', 3 * 2 ** 20);
     await settle();
-    expect(bridge.calls.find((c) => c.cmd === 'delete_to_trash')!.args).toEqual({ paths: [film.path] });
+    expect(bridge.calls.find((c) => c.cmd === 'delete_to_trash')!.args).toEqual({ paths: [film.path], identities: [film.identity] });
     expect(names()).toEqual(['thesis.pdf']);
     expect(refresh).toHaveBeenCalledTimes(1);
   });
@@ -287,6 +288,23 @@ describe('a hit in a Trash', () => {
     await settle();
     expect(bridge.calls).toHaveLength(0);
     expect(result.current.error).toBe('It is already in the Trash.');
+  });
+});
+
+describe('a hit whose name is not valid text', () => {
+  // Sent back, the page's text of the name (U+FFFD for its bad bytes) would name another item.
+  const odd = hit(`${HOME}/clip\uFFFD.mkv`, 2 ** 20, 0);
+
+  it('dims its way to the Trash and says why over it, where the pointer lands', async () => {
+    open();
+    await searchFor('clip', answer([odd]));
+    const remove = screen.getByRole('button', { name: `Move to Trash: ${odd.name}` }) as HTMLButtonElement;
+    expect(remove.disabled).toBe(true);
+    // A disabled button takes no pointer: its holder does, and carries the reason.
+    expect(remove.parentElement!.className).toBe('why-not');
+    expect(remove.parentElement!.getAttribute('title')).toMatch(
+      /^Its name is not valid text, so it cannot be moved from here\. Use \S+ instead\.$/,
+    );
   });
 });
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { App } from '../../../src/shell/App';
 import { setPlatform } from '../../../src/shared/wording';
 import { installStandInBridge, type StandInBridge } from '../../support/standInBridge';
-import { homeScan } from '../../support/storageFixture';
+import { homeScan, identityOf } from '../../support/storageFixture';
 
 let bridge: StandInBridge;
 
@@ -48,7 +48,9 @@ describe('the storage view inside the page', () => {
     fireEvent.click(storage().getByRole('button', { name: 'Move to Trash' }));
     await act(async () => {});
     await act(async () => bridge.answer('plugin:dialog|message', 'Ok'));
-    expect(bridge.pending('delete_to_trash')[0].args).toEqual({ paths: ['/home/ann/Videos/Holiday 2023.mov'] });
+    // The identity the scan listed it with rides along: the native side moves it only while it is that entry.
+    const holiday = '/home/ann/Videos/Holiday 2023.mov';
+    expect(bridge.pending('delete_to_trash')[0].args).toEqual({ paths: [holiday], identities: [identityOf(holiday, false)] });
     await act(async () => bridge.answer('delete_to_trash', 6 * 2 ** 30));
     expect(bridge.pending('disk_stats')).toHaveLength(1);
     expect(bridge.pending('scan_directory')[0].args).toEqual({ path: '/home/ann' });

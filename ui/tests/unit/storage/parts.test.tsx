@@ -248,6 +248,8 @@ describe('an entry whose name is not valid text', () => {
     const tick = screen.getByRole('checkbox', { name: `Select ${odd.name}` });
     expect((tick as HTMLInputElement).disabled).toBe(true);
     expect(tick.getAttribute('title')).toMatch(reason);
+    // The input is hidden: the box drawn beside it is what the pointer meets, and its label says why.
+    expect(tick.closest('td')!.querySelector('.related-check')!.closest('[title]')!.getAttribute('title')).toMatch(reason);
     expect((screen.getByRole('checkbox', { name: `Select ${plain.name}` }) as HTMLInputElement).disabled).toBe(false);
     fireEvent.click(screen.getByRole('checkbox', { name: 'Select every row' }));
     expect(onTickAll).toHaveBeenCalledWith([plain.path], true);
@@ -267,6 +269,9 @@ describe('an entry whose name is not valid text', () => {
     const remove = screen.getByRole('button', { name: /Delete/ });
     expect((remove as HTMLButtonElement).disabled).toBe(true);
     expect(remove.getAttribute('title')).toMatch(reason);
+    // A disabled button takes no pointer: its holder, which does, says why.
+    expect(remove.parentElement!.className).toBe('why-not');
+    expect(remove.parentElement!.getAttribute('title')).toMatch(reason);
   });
 });
 
