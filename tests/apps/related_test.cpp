@@ -176,7 +176,8 @@ TEST(ApplicationDetail, RecordAndErrors) {
   EXPECT_EQ(d->total_size, d->app.size + d->related[0].size);
   const Json j = *d;
   EXPECT_EQ(j.dump().substr(0, 17), "{\"app\":{\"name\":\"E");
-  EXPECT_EQ(j["related"][0].size(), 5u);
+  EXPECT_EQ(j["related"][0].size(), 6u);
+  EXPECT_TRUE(j["related"][0]["identity"].is_string());
 
   const std::string file = h.file("file.app", 10);
   ASSERT_EQ(::symlink(file.c_str(), (h.t / "link.app").c_str()), 0);

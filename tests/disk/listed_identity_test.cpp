@@ -19,7 +19,7 @@
 #include "disk/listed_item.hpp"
 #include "disk/scan.hpp"
 #include "disk/search.hpp"
-#include "platform/trash_mover.hpp"
+#include "platform/removal/trash_mover.hpp"
 #include "support/name_index.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
