@@ -289,6 +289,7 @@ int name_record(int info, const std::string& temp, const std::string& record_nam
       return err;
     }
   }
+  race_seam::reached(race_seam::At::kRecordNameClaimed, record_name);
   struct stat now {};
   if (::fstatat(info, record_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_number(now, claim) ||
       now.st_size != 0) {
