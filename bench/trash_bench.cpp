@@ -1,9 +1,10 @@
 // The Trash mover against `gio trash` on the same items: 1,000 small files, and one folder of
 // 100,000 files. Each run moves freshly made items into a Trash of the bench's own (its data
 // folder is set before GLib reads it), so nothing reaches the user's Trash. Then our mover alone on
+// one item whose name is free and one whose name 100,000 items in the Trash have, and on
 // 1,000 folders beside 20 and beside 5,000 mounts, made in a mount namespace of the bench's own
 // (needs the right to make mounts; skipped without it).
-//   build/bench/trash_bench [FOLDER=/tmp] [RUNS=5] [SHAPES=all|mounts]
+//   build/bench/trash_bench [FOLDER=/tmp] [RUNS=5] [SHAPES=all|mounts|names]
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -104,7 +105,9 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const fs::path base = fs::path(argc > 1 ? argv[1] : "/tmp") / ("zelvo-trash-bench-" + std::to_string(::getpid()));
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  const bool mounts_only = argc > 3 && std::string(argv[3]) == "mounts";
+  const std::string only = argc > 3 ? argv[3] : "all";
+  const bool mounts_only = only == "mounts";
+  const bool names_only = only == "names";
   fs::create_directories(base / "data");
   ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
 
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<double> ours, gio;
   } shapes[] = {{"1000 small files", {}, {}}, {"one folder of 100000 files", {}, {}}};
-  for (int r = 0; r < (mounts_only ? 0 : runs); ++r) {
+  for (int r = 0; r < (mounts_only || names_only ? 0 : runs); ++r) {
     for (int who = 0; who < 2; ++who) {  // interleaved: ours, then gio, each run
       const fs::path at = base / ("run" + std::to_string(r) + (who == 0 ? "-ours" : "-gio"));
       const auto files = small_files(at / "small", 1000);
@@ -130,11 +133,51 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (!mounts_only) std::printf("%-28s %12s %12s %10s\n", "items", "ours_ms", "gio_ms", "ours/gio");
+  if (!mounts_only && !names_only) std::printf("%-28s %12s %12s %10s\n", "items", "ours_ms", "gio_ms", "ours/gio");
   for (const auto& s : shapes) {
-    if (mounts_only) break;
+    if (mounts_only || names_only) break;
     const double o = median(s.ours), g = median(s.gio);
     std::printf("%-28s %12.1f %12.1f %10.2f\n", s.name, o, g, o / g);
+  }
+
+  // One item whose name 100,000 items in the Trash already have, beside one whose name is free:
+  // the search for a free name must cost next to nothing however many are taken.
+  if (!mounts_only) {
+    const fs::path info = base / "data" / "Trash" / "info";
+    fs::create_directories(info);
+    constexpr int kTaken = 100000;
+    for (int n = 1; n <= kTaken; ++n) {
+      std::ofstream(info / (n == 1 ? std::string("dup.txt.trashinfo") : "dup.txt." + std::to_string(n) + ".trashinfo"))
+          << "[Trash Info]\n";
+    }
+    std::vector<double> free_name, taken_names;
+    for (int r = 0; r < runs; ++r) {
+      const fs::path at = base / ("names" + std::to_string(r));
+      fs::create_directories(at);
+      const std::string fresh = at / ("fresh-" + std::to_string(r) + ".txt");
+      const std::string dup = at / "dup.txt";
+      std::ofstream(fresh) << "small";
+      std::ofstream(dup) << "small";
+      auto t = Clock::now();
+      const bool ok1 = zelvo::move_to_trash(fresh).ok();
+      free_name.push_back(ms_since(t));
+      t = Clock::now();
+      const bool ok2 = zelvo::move_to_trash(dup).ok();
+      taken_names.push_back(ms_since(t));
+      if (!ok1 || !ok2) {
+        std::fprintf(stderr, "a move failed (%s)\n", ok1 ? "100000 names taken" : "its name free");
+        fs::remove_all(base);
+        return 1;
+      }
+    }
+    std::printf("%-34s %12s\n", "one item", "ours_ms");
+    std::printf("%-34s %12.2f\n", "its name free", median(free_name));
+    std::printf("%-34s %12.2f\n", "100000 of its name taken", median(taken_names));
+  }
+
+  if (names_only) {
+    fs::remove_all(base);
+    return 0;
   }
 
   // Every folder moved asks whether it holds a mount; the table is long here.

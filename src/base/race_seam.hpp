@@ -9,6 +9,7 @@ namespace zelvo::race_seam {
 enum class At {
   kReachFolder,      // the reach is about to open this folder (its path so far)
   kWritingRecord,    // the restore record is open and about to be written (its name)
+  kRecordNameClaimed,  // an empty file claims the record's name; the record replaces it next (its name)
   kRecordWritten,    // the item's restore record is in place; the last checks come next (its path)
   kBeforeRename,     // the item was checked once more and is about to be renamed (its path)
   kAfterRename,      // the item was renamed into the Trash, not yet compared (its path)

@@ -1,8 +1,10 @@
 // The Trash mover against the tests' own Trash (support/test_trash.hpp).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -865,6 +867,125 @@ TEST(LinuxTrash, WithoutProcTheRecordIsStillWholeAndNothingIsLeft) {
     return f.text;
   });
   if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+// Without /proc the record is written under a temporary name. That name is no other process's
+// (one of the same number in another pid namespace leaves its own temporary records alone), and
+// naming the record never replaces one that another writer put there meanwhile.
+TEST(LinuxTrash, WithoutProcTheTemporaryRecordTouchesNoOtherRecord) {
+  using At = testing::SeamHook::At;
+  testing::TempDir t;
+  const std::string item = t.write("claimed.txt", "ours");
+  ASSERT_TRUE(move_to_trash(t.write("first.txt", "x")));  // the Trash's folders exist
+  const std::string info = testing::test_trash_folder() + "/info";
+  const std::string theirs = "[Trash Info]\nPath=/elsewhere/claimed.txt\nDeletionDate=2026-01-01T00:00:00\n";
+  auto got = testing::in_private_mounts([&] {
+    Findings f;
+    if (::umount2("/proc", MNT_DETACH) != 0) return std::string("cannot unmount /proc");
+    // Temporary records of a live process that has this process's number in its own namespace.
+    std::vector<std::string> live;
+    for (int i = 0; i < 256; ++i) {
+      live.push_back(".record-" + std::to_string(::getpid()) + "-" + std::to_string(i) + ".part");
+      std::ofstream(info + "/" + live.back()) << "being written";
+    }
+    // Another writer claims the name while our record is being written.
+    testing::SeamHook hook([&](At at, std::string_view name) {
+      if (at != At::kWritingRecord || name != "claimed.txt.trashinfo") return;
+      const int fd = ::open((info + "/claimed.txt.trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        f.expect(::write(fd, theirs.data(), theirs.size()) == static_cast<ssize_t>(theirs.size()), "not written");
+        ::close(fd);
+      }
+    });
+    auto moved = move_to_trash(item);
+    f.expect(moved.ok(), "not moved: " + (moved ? std::string() : testing::shown(moved)));
+    f.expect(read_all(info + "/claimed.txt.trashinfo") == theirs, "the other writer's record was replaced");
+    f.expect(read_all(testing::in_test_trash("claimed.txt.2")) == "ours", "not moved under the next name");
+    f.expect(testing::trashed_from("claimed.txt.2") == real(t.path()) + "/claimed.txt", "no whole record");
+    for (const auto& name : live) {
+      f.expect(read_all(info + "/" + name) == "being written", "another process's temporary record went: " + name);
+      ::unlink((info + "/" + name).c_str());
+    }
+    for (const auto& name : names_in(info)) f.expect(name.ends_with(".trashinfo"), "left in info/: " + name);
+    return f.text;
+  });
+  ::unlink((info + "/claimed.txt.trashinfo").c_str());
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  EXPECT_EQ(*got, "");
+}
+
+// However many items of one name the Trash holds, one more finds the next free name at once.
+TEST(LinuxTrash, TenThousandItemsOfOneNameLeaveTheNextNameFree) {
+  testing::TempDir t;
+  ASSERT_TRUE(move_to_trash(t.write("many.txt", "1")));
+  const std::string info = testing::test_trash_folder() + "/info";
+  for (unsigned n = 2; n <= 10000; ++n) {
+    std::ofstream(info + "/" + trash_entry_name("many.txt", n) + ".trashinfo") << "[Trash Info]\n";
+  }
+  const std::string item = t.write("again/many.txt", "10001");
+  auto moved = move_to_trash(item);
+  EXPECT_TRUE(moved) << (moved ? std::string() : testing::shown(moved));
+  EXPECT_EQ(read_all(testing::in_test_trash("many.txt.10001")), "10001");
+  EXPECT_EQ(testing::trashed_from("many.txt.10001"), real(t / "again") + "/many.txt");
+  for (unsigned n = 2; n <= 10000; ++n) ::unlink((info + "/" + trash_entry_name("many.txt", n) + ".trashinfo").c_str());
+}
+
+// Runs `argv` to its end, its output dropped; true when it exited 0.
+bool ran(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const bool started = ::posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&quiet);
+  int status = 0;
+  return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// On FAT (through its FUSE driver: no links, no rename flags) a record's name is claimed by an
+// empty file that the whole record then replaces: only while the name still holds that file.
+TEST(LinuxTrash, OnFatARecordReplacesOnlyTheEmptyFileThatClaimedItsName) {
+  using At = testing::SeamHook::At;
+  testing::TempDir t;
+  const std::string dir = fs::canonical(t.path()).string();
+  const std::string theirs = "[Trash Info]\nPath=elsewhere/claimed.bin\nDeletionDate=2026-01-01T00:00:00\n";
+  auto got = testing::in_private_mounts([&] {
+    const std::string image = dir + "/fat.img", mnt = dir + "/fat";
+    ::mkdir(mnt.c_str(), 0755);
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return std::string("\x02no /dev/fuse");
+    { std::ofstream(image).close(); }
+    if (::truncate(image.c_str(), 32 << 20) != 0 || !ran({"mkfs.vfat", image})) return std::string("\x02no mkfs.vfat");
+    if (!ran({"fusefat", "-o", "rw+", image, mnt})) return std::string("\x02fusefat cannot mount here");
+    Findings f;
+    const std::string info = mnt + "/.Trash-" + std::to_string(::getuid()) + "/info";
+    {
+      // Another writer puts its own record in place of the claim, just before the record replaces it.
+      testing::SeamHook hook([&](At at, std::string_view name) {
+        if (at != At::kRecordNameClaimed || name != "claimed.bin.trashinfo") return;
+        const std::string path = info + "/claimed.bin.trashinfo";
+        ::unlink(path.c_str());
+        std::ofstream(path) << theirs;
+      });
+      { std::ofstream(mnt + "/claimed.bin") << "ours"; }
+      auto moved = move_to_trash(mnt + "/claimed.bin");
+      f.expect(moved.ok(), "not moved: " + (moved ? std::string() : testing::shown(moved)));
+    }
+    f.expect(read_all(info + "/claimed.bin.trashinfo") == theirs, "the other writer's record was replaced");
+    f.expect(read_all(mnt + "/.Trash-" + std::to_string(::getuid()) + "/files/claimed.bin.2") == "ours",
+             "not moved under the next name");
+    f.expect(read_all(info + "/claimed.bin.2.trashinfo").starts_with("[Trash Info]\nPath=claimed.bin\n"),
+             "no whole record for the next name");
+    for (const auto& name : names_in(info)) f.expect(name.ends_with(".trashinfo"), "left in info/: " + name);
+    ::umount2(mnt.c_str(), MNT_DETACH);
+    return f.text;
+  });
+  if (!got) GTEST_SKIP() << "this machine lets the test make no mounts";
+  if (got->starts_with('\x02')) GTEST_SKIP() << got->substr(1);
   EXPECT_EQ(*got, "");
 }
 

@@ -162,30 +162,13 @@ constexpr char kSwapOnPathStore[] = "a swap at the rename on a path-based FUSE s
 constexpr char kFuse2Numbers[] = "libfuse2 with the kernel's own numbers refuses every file and link";
 constexpr char kFuse2OneLinkCopies[] =
     "libfuse2 with the kernel's own numbers, one link per file: a refusal leaves a second name and a record";
-constexpr char kFatTakesNothing[] = "FAT and exFAT take nothing (no links for the record)";
+constexpr char kFatFolderClaim[] = "fusefat refuses a folder renamed onto the folder claimed for it (EPERM)";
 constexpr char kExdevWithinMount[] = "EXDEV within one mount gives the wrong reason and leaves a Trash";
 constexpr char kTrashForNothing[] = "a refusal after the Trash was opened leaves the Trash it made";
 const std::vector<KnownFault> kKnownFaults = {
-    {Fs::kFat, Move::kFile, kFatTakesNothing},
-    {Fs::kFat, Move::kFolder, kFatTakesNothing},
-    {Fs::kFat, Move::kLongName, kFatTakesNothing},
-    {Fs::kFat, Move::kTakenName, kFatTakesNothing},
-    {Fs::kFat, Move::kSwapAtReach, kFatTakesNothing},
-    {Fs::kFat, Move::kSwapBeforeRename, kFatTakesNothing},
-    {Fs::kFat, Move::kMountAtReach, kFatTakesNothing},
-    {Fs::kFat, Move::kMountBeforeRename, kFatTakesNothing},
-    {Fs::kFat, Move::kMountAtRename, kFatTakesNothing},
-    {Fs::kFat, Move::kLateRefusalNoTrashYet, kFatTakesNothing},
-    {Fs::kExfat, Move::kFile, kFatTakesNothing},
-    {Fs::kExfat, Move::kFolder, kFatTakesNothing},
-    {Fs::kExfat, Move::kLongName, kFatTakesNothing},
-    {Fs::kExfat, Move::kTakenName, kFatTakesNothing},
-    {Fs::kExfat, Move::kSwapAtReach, kFatTakesNothing},
-    {Fs::kExfat, Move::kSwapBeforeRename, kFatTakesNothing},
-    {Fs::kExfat, Move::kMountAtReach, kFatTakesNothing},
-    {Fs::kExfat, Move::kMountBeforeRename, kFatTakesNothing},
-    {Fs::kExfat, Move::kMountAtRename, kFatTakesNothing},
-    {Fs::kExfat, Move::kLateRefusalNoTrashYet, kFatTakesNothing},
+    {Fs::kFat, Move::kFolder, kFatFolderClaim},
+    {Fs::kFat, Move::kMountBeforeRename, kFatFolderClaim},
+    {Fs::kFat, Move::kMountAtRename, kFatFolderClaim},
 };
 
 const char* known_fault(Fs fs, Move move) {

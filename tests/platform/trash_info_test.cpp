@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+
 #include "base/text.hpp"
 #include "platform/removal/trash_mover.hpp"
 #include "platform/removal/trash_info.hpp"
@@ -44,6 +49,56 @@ TEST(TrashInfo, EntryNamesFitOneFolderEntryWithTheirRecord) {
       EXPECT_EQ(name.compare(0, stem.size(), stem), 0) << before;
     }
   }
+}
+
+// However the Trash is filled, the number chosen is free and found in few looks; a run of taken
+// numbers ends where it ends, so the name is the next of the run.
+TEST(TrashInfo, AFreeNumberIsFoundInFewLooksWhateverIsTaken) {
+  constexpr unsigned kLast = std::numeric_limits<unsigned>::max();
+  constexpr unsigned kMostLooks = 100;
+  const struct {
+    const char* what;
+    std::function<bool(unsigned)> taken;
+    unsigned after;
+    std::optional<unsigned> first_free;  // the one number that must be chosen, if there is one
+  } cases[] = {
+      {"nothing taken", [](unsigned) { return false; }, 0, 1},
+      {"the name itself", [](unsigned n) { return n == 1; }, 0, 2},
+      {"10,000 of one name", [](unsigned n) { return n <= 10000; }, 0, 10001},
+      {"100,000 of one name", [](unsigned n) { return n <= 100000; }, 0, 100001},
+      {"a run past the strides' first look", [](unsigned n) { return n <= 6; }, 0, 7},
+      {"a gap among the first", [](unsigned n) { return n != 3 && n < 50; }, 0, 3},
+      {"tried up to 10 already", [](unsigned) { return false; }, 10, 11},
+      {"all but the last number", [](unsigned n) { return n != kLast; }, 0, kLast},
+      {"tried up to the last", [](unsigned n) { return n != 2718281; }, kLast, 2718281},
+      {"runs with gaps", [](unsigned n) { return n <= 1000 || (n >= 1002 && n <= 5000) || n % 7 == 0; }, 0,
+       std::nullopt},
+      {"every stride's landing",
+       [](unsigned n) { return n <= 5 || n == kLast || (n > 2 && ((n - 2) & (n - 3)) == 0); }, 0, std::nullopt},
+      {"all but one odd number", [](unsigned n) { return n != 2718281; }, 0, 2718281},
+  };
+  for (const auto& c : cases) {
+    unsigned looks = 0;
+    const auto taken = [&](unsigned n) {
+      ++looks;
+      return c.taken(n);
+    };
+    // The draws come round to the odd free number now and then, as a random source would.
+    unsigned draws = 0;
+    const auto draw = [&]() -> std::uint32_t { return ++draws % 5 == 0 ? 2718281 : 12345 + draws; };
+    const auto got = free_entry_number(taken, c.after, draw);
+    EXPECT_LE(looks, kMostLooks) << c.what;
+    ASSERT_TRUE(got) << c.what;
+    EXPECT_FALSE(c.taken(*got)) << c.what << ": " << *got << " is taken";
+    EXPECT_GT(*got, 0u) << c.what;
+    if (c.first_free) {
+      EXPECT_EQ(*got, *c.first_free) << c.what;
+    }
+  }
+  // Every number taken: none, still after few looks.
+  unsigned looks = 0;
+  EXPECT_FALSE(free_entry_number([&](unsigned) { return ++looks, true; }, 0, [] { return 7u; }));
+  EXPECT_LE(looks, kMostLooks);
 }
 
 TEST(TrashInfo, WhatLiesInATrash) {

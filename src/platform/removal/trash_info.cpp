@@ -1,6 +1,8 @@
 #include "platform/removal/trash_info.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace zelvo {
 namespace {
@@ -52,6 +54,41 @@ std::string trash_entry_name(std::string_view name, unsigned attempt) {
   std::string out(name);
   if (attempt > 1) out.append(".").append(std::to_string(attempt));
   return out;
+}
+
+std::optional<unsigned> free_entry_number(const std::function<bool(unsigned)>& taken, unsigned after,
+                                          const std::function<std::uint32_t()>& draw) {
+  constexpr std::uint64_t kLast = std::numeric_limits<unsigned>::max();  // ".4294967295" fits kSuffixRoom
+  constexpr unsigned kOneByOne = 4;
+  constexpr unsigned kDraws = 32;
+  std::uint64_t low = after;  // taken, or 0
+  for (unsigned i = 0; i < kOneByOne && low < kLast; ++i) {
+    if (!taken(static_cast<unsigned>(low + 1))) return static_cast<unsigned>(low + 1);
+    ++low;
+  }
+  // Stride out until a free number: between the last taken one and it lies a first free one.
+  std::uint64_t high = 0;
+  for (std::uint64_t stride = 2; low < kLast; stride *= 2) {
+    const std::uint64_t at = std::min(low + stride, kLast);
+    if (!taken(static_cast<unsigned>(at))) {
+      high = at;
+      break;
+    }
+    low = at;
+  }
+  if (high != 0) {
+    while (high - low > 1) {
+      const std::uint64_t mid = low + (high - low) / 2;
+      (taken(static_cast<unsigned>(mid)) ? low : high) = mid;
+    }
+    return static_cast<unsigned>(high);
+  }
+  // Each stride landed on a taken name: a Trash filled on purpose. Any free number will do.
+  for (unsigned i = 0; i < kDraws; ++i) {
+    const unsigned n = std::max<std::uint32_t>(draw(), 2);
+    if (!taken(n)) return n;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zelvo

@@ -26,7 +26,7 @@
 namespace zelvo {
 namespace {
 
-constexpr unsigned kMaxAttempts = 10000;
+constexpr unsigned kMaxAttempts = 100;  // names claimed, each after a bounded search
 
 Refusal rename_failure(int err) {
   switch (err) {
@@ -265,8 +265,15 @@ Outcome move_into(const HeldItem& item, const TrashFolders& trash, Refusal& why)
   const std::string name(item.name());
   const std::string record = trash_info_record(recorded_path(item, trash.record_base), std::time(nullptr));
   const bool folder = S_ISDIR(item.entry()->mode);
+  // Each try claims the first name that looks free, found in a bounded number of looks however
+  // many are taken; a claim lost to another mover tries on past it.
+  const auto looks_taken = [&](unsigned n) { return entry_looks_taken(trash, trash_entry_name(name, n)); };
+  unsigned tried = 0;
   for (unsigned attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-    const std::string entry = trash_entry_name(name, attempt);
+    const auto number = free_entry_number(looks_taken, tried, random_number);
+    if (!number) break;
+    tried = *number;
+    const std::string entry = trash_entry_name(name, *number);
     const std::string record_name = entry + std::string(kTrashInfoSuffix);
     bool taken = false;
     if (const int err = write_record(trash.info.get(), record_name, record, taken); err != 0) {

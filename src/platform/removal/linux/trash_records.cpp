@@ -17,6 +17,7 @@
 #include "base/paths.hpp"
 #include "base/race_seam.hpp"
 #include "platform/removal/linux/held_checks.hpp"
+#include "platform/removal/trash_info.hpp"
 #include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
@@ -205,22 +206,32 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string unique_suffix() {
-  unsigned char bytes[12];
+namespace {
+
+// Fills `bytes` from the system's randomness; without it the clock and the process stand in,
+// never the pid alone.
+void random_bytes(unsigned char* bytes, std::size_t size) {
   std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+  while (got < size) {
+    const ssize_t n = ::getrandom(bytes + got, size - got, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  // Without the system's randomness the clock and the process stand in; never the pid alone.
-  if (got < sizeof bytes) {
+  if (got < size) {
+    static std::atomic<unsigned long long> calls{0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     const auto mix = static_cast<unsigned long long>(now) ^ (static_cast<unsigned long long>(::getpid()) << 40) ^
-                     reinterpret_cast<std::uintptr_t>(&got);
-    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> ((i % 8) * 8));
+                     reinterpret_cast<std::uintptr_t>(&got) ^ (calls.fetch_add(1) << 20);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(mix >> ((i % 8) * 8));
   }
+}
+
+}  // namespace
+
+std::string unique_suffix() {
+  unsigned char bytes[12];
+  random_bytes(bytes, sizeof bytes);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (const unsigned char b : bytes) {
@@ -230,25 +241,88 @@ std::string unique_suffix() {
   return out;
 }
 
+std::uint32_t random_number() {
+  unsigned char bytes[4];
+  random_bytes(bytes, sizeof bytes);
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+bool entry_looks_taken(const TrashFolders& trash, const std::string& entry) {
+  struct stat st;
+  const std::string record_name = entry + std::string(kTrashInfoSuffix);
+  if (::fstatat(trash.info.get(), record_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return true;
+  return ::fstatat(trash.files.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 std::string by_descriptor(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+namespace {
+
+// The file system has no links at all (FAT, exFAT), as against a link refused for this name.
+bool no_links_here(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS; }
+
+bool same_number(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Gives the whole record written as `temp` its name `record_name`, never over another record: by
+// a link; where the file system has no links (FAT, exFAT), by a rename that does not replace;
+// where that has no flags either (their libfuse2 drivers answer EINVAL), by a rename onto an
+// empty file made for it just now with O_EXCL, done only while the name still holds that file.
+// So the name holds the whole record, or for that instant an empty one, never part of one. `temp`
+// may still be there afterwards.
+int name_record(int info, const std::string& temp, const std::string& record_name) {
+  if (::linkat(info, temp.c_str(), info, record_name.c_str(), 0) == 0) return 0;
+  int err = errno;
+  if (!no_links_here(err)) return err;
+  if (::renameat2(info, temp.c_str(), info, record_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  err = errno;
+  if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+  struct stat claim {};
+  {
+    // Closed before the rename: a libfuse2 store keeps an open file that a rename replaces
+    // under a hidden name of its own.
+    UniqueFd made(::openat(info, record_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!made) return errno;
+    if (::fstat(made.get(), &claim) != 0) {
+      err = errno;
+      ::unlinkat(info, record_name.c_str(), 0);
+      return err;
+    }
+  }
+  race_seam::reached(race_seam::At::kRecordNameClaimed, record_name);
+  struct stat now {};
+  if (::fstatat(info, record_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_number(now, claim) ||
+      now.st_size != 0) {
+    return EEXIST;  // another writer took the name meanwhile: it is theirs
+  }
+  if (::renameat(info, temp.c_str(), info, record_name.c_str()) == 0) return 0;
+  err = errno;
+  if (::fstatat(info, record_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_number(now, claim) &&
+      now.st_size == 0) {
+    ::unlinkat(info, record_name.c_str(), 0);
+  }
+  return err;
+}
+
+}  // namespace
 
 // Writes the whole record and hands it to the disk before the item moves: once its writeback has
 // started, the file system's ordering keeps it ahead of the rename that follows (waiting for it
 // with fsync would cost a disk round trip per item). The record is written unnamed (or, where the
-// file system has no unnamed files, under a name no Trash reader takes for a record) and linked
-// into place once whole; the link fails when the name is taken, which keeps the claim on it
-// exclusive. So a record is whole or absent, even when the process is killed midway. 0 when it is
-// in place, else the error number, with `taken` telling that the name belongs to another record.
+// file system has no unnamed files, under a random name no Trash reader takes for a record and no
+// other process shares, whatever pid namespace it runs in) and named once whole, never over a
+// name already taken, which keeps the claim on it exclusive. So a record is whole or absent, even
+// when the process is killed midway (then a temporary one may be left, which nothing reads). 0
+// when it is in place, else the error number, with `taken` telling that the name belongs to
+// another record.
 int write_record(int info, const std::string& record_name, std::string_view record, bool& taken) {
   taken = false;
-  static std::atomic<unsigned> temps{0};
   UniqueFd fd(::openat(info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   std::string temp;
   for (;;) {
     if (!fd) {
       if (temp.empty() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-      temp = ".record-" + std::to_string(::getpid()) + "-" + std::to_string(temps.fetch_add(1)) + ".part";
-      ::unlinkat(info, temp.c_str(), 0);  // left by a process of this number that was killed
+      temp = ".record-" + unique_suffix() + ".part";
       fd.reset(::openat(info, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!fd) return errno;
     }
@@ -271,13 +345,12 @@ int write_record(int info, const std::string& record_name, std::string_view reco
       }
     } else if (err == 0) {
       if (::close(fd.release()) != 0 && errno != EINTR) err = errno;
-      if (err == 0 && ::linkat(info, temp.c_str(), info, record_name.c_str(), 0) != 0) err = errno;
+      if (err == 0) err = name_record(info, temp, record_name);
     }
     if (!temp.empty()) ::unlinkat(info, temp.c_str(), 0);
     taken = err == EEXIST;
     return err;
   }
 }
-
 
 }  // namespace zelvo

@@ -53,6 +53,13 @@ std::string recorded_path(const HeldItem& item, const std::string& base);
 // with `taken` telling that the name belongs to another record. Blocks; runs on the blocking pool.
 int write_record(int info, const std::string& record_name, std::string_view record, bool& taken);
 
+// Whether the Trash shows `entry` as taken, by a record or by what files/ holds, as a cheap look
+// before a name is claimed (the claim itself stays exclusive). Blocks for two stats.
+bool entry_looks_taken(const TrashFolders& trash, const std::string& entry);
+
+// A random number from the system's randomness (the clock's where it has none).
+std::uint32_t random_number();
+
 // A name part no other process shares, whatever pid namespace it runs in: random bytes as hex.
 std::string unique_suffix();
 
