@@ -157,19 +157,7 @@ struct KnownFault {
   Move move;
   const char* fault;
 };
-constexpr char kMountAtRename[] = "a mount that lands at the rename goes to the Trash with the move";
-constexpr char kSwapOnPathStore[] = "a swap at the rename on a path-based FUSE store moves the other entry";
-constexpr char kFuse2Numbers[] = "libfuse2 with the kernel's own numbers refuses every file and link";
-constexpr char kFuse2OneLinkCopies[] =
-    "libfuse2 with the kernel's own numbers, one link per file: a refusal leaves a second name and a record";
-constexpr char kFatFolderClaim[] = "fusefat refuses a folder renamed onto the folder claimed for it (EPERM)";
-constexpr char kExdevWithinMount[] = "EXDEV within one mount gives the wrong reason and leaves a Trash";
-constexpr char kTrashForNothing[] = "a refusal after the Trash was opened leaves the Trash it made";
-const std::vector<KnownFault> kKnownFaults = {
-    {Fs::kFat, Move::kFolder, kFatFolderClaim},
-    {Fs::kFat, Move::kMountBeforeRename, kFatFolderClaim},
-    {Fs::kFat, Move::kMountAtRename, kFatFolderClaim},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 const char* known_fault(Fs fs, Move move) {
   for (const auto& k : kKnownFaults) {
@@ -203,6 +191,11 @@ Expect expected(Fs fs, Move move) {
   // file system than its Trash", whatever else happens at the moment.
   if (fs == Fs::kBtrfsSubvolume || (fs == Fs::kOverlayLower && (move == Move::kFolder || is_mount(move)))) {
     return {false, "", "another file system than its Trash"};
+  }
+  // fusefat renames a folder onto no entry, not even the empty one made for it, and its plain
+  // rename of a folder loses what the folder holds: a folder is refused there.
+  if (fs == Fs::kFat && (move == Move::kFolder || move == Move::kMountBeforeRename || move == Move::kMountAtRename)) {
+    return {false, "can neither rename without replacing nor link", ""};
   }
   if (is_swap(move)) return {false, "the item changed since it was checked", ""};
   if (is_mount(move)) return {false, "mounted file system", ""};
@@ -911,7 +904,11 @@ std::string run_cell(const Cell& cell, const std::string& dir) {
   hook.reset();
   if (!acted.empty()) return acted;
   const Expect expect = expected(cell.fs, cell.move);
-  if ((is_mount(cell.move) || swapped_at_seam(cell.move)) && !done &&
+  // A refusal that is the cell's expected one may come before its moment (fusefat never renames
+  // a folder, so nothing lands after a rename there).
+  const bool expected_early = !answer.moved && !expect.moved && !expect.says.empty() &&
+                              answer.why.find(expect.says) != std::string::npos;
+  if ((is_mount(cell.move) || swapped_at_seam(cell.move)) && !done && !expected_early &&
       !(answer.moved == expect.moved && expect.says.empty())) {
     // The moment never came: say what happened instead.
     if (!answer.moved) return "refused before the moment came: " + answer.why;

@@ -139,7 +139,9 @@ Placed claimed_rename(int from, const std::string& from_name, int to, const std:
     if (::renameat(from, from_name.c_str(), to, to_name.c_str()) == 0) return {0};
     const int why = errno;
     ::unlinkat(to, to_name.c_str(), AT_REMOVEDIR);  // only while it is still empty, as made
-    return {why == ENOTEMPTY ? EEXIST : why};
+    // fusefat renames a folder onto no entry at all (EPERM), and a plain rename of a folder there
+    // loses what it holds: no safe way is left.
+    return {why == ENOTEMPTY ? EEXIST : why, why == EPERM};
   }
   {
     UniqueFd made(::openat(to, to_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
