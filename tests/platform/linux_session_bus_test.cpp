@@ -65,16 +65,18 @@ TEST(SessionBusAddress, TheFirstEntrysSocket) {
   EXPECT_EQ(nul->name, std::string("a\0b", 3));
 }
 
-// A listener that says a word (the bus's "OK <guid>" or "REJECTED") once it has been spoken to.
+// A listener that says a word (the bus's "OK <guid>" or "REJECTED") once it has been spoken to. In
+// the abstract namespace, as the tests' buses are: no path bounds it.
 class AnsweringBus {
  public:
-  explicit AnsweringBus(const std::string& path) {
+  AnsweringBus() : name_(testing::unique_socket_name()) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(addr.sun_path + 1, name_.data(), name_.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name_.size());
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0) {
-      throw std::runtime_error("cannot listen on " + path);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), length) != 0 || ::listen(fd_, 4) != 0) {
+      throw std::runtime_error("cannot listen on @" + name_);
     }
     thread_ = std::thread([this] {
       const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -84,6 +86,7 @@ class AnsweringBus {
       ::close(c);
     });
   }
+  std::string address() const { return "unix:abstract=" + name_; }
   ~AnsweringBus() {
     ::shutdown(fd_, SHUT_RDWR);
     thread_.join();
@@ -91,6 +94,7 @@ class AnsweringBus {
   }
 
  private:
+  std::string name_;
   int fd_ = -1;
   std::thread thread_;
 };
@@ -100,12 +104,12 @@ TEST(SessionBusProbe, HearsWhetherTheBusSpeaks) {
   using namespace std::chrono_literals;
   testing::TempDir t;
   const testing::SilentBus silent;
-  const AnsweringBus answering(t / "bus");
+  const AnsweringBus answering;
   const struct {
     std::optional<std::string> address;
     Heard heard;
   } cases[] = {
-      {"unix:path=" + t / "bus", Heard::answered},
+      {answering.address(), Heard::answered},
       {silent.address(), Heard::silent},
       {"unix:abstract=" + testing::unique_socket_name(), Heard::nothing},  // nobody listens
       {"unix:path=" + t / "no-bus", Heard::nothing},
