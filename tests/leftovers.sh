@@ -9,7 +9,10 @@
 # Trash; and the server itself, its lock file or its socket of every X display the harness noted
 # in RUN/displays ("<display number> <server pid>" a line; X servers put their files in /tmp
 # whatever TMPDIR says), unless another server has taken the number since. Buses the harness
-# starts put their sockets in its runtime folders.
+# starts listen in the abstract namespace and leave no file. Fixtures that every user must reach
+# (a child walks them as nobody) go, when RUN is in a private home, to RUN's own folder in /tmp
+# (/tmp/zelvo-reach-<uid>-<device>-<inode of RUN>, as the tests name it): what is in it is left
+# too, and the check removes the empty folder.
 # Only what appeared counts in the real places: what others remove meanwhile is theirs.
 # LEFTOVERS_MOUNTS (a mount table), LEFTOVERS_HOMES (real homes, one a line) and LEFTOVERS_X_ROOT
 # (where X servers write, /tmp) stand in for the machine's own when the check itself is tested.
@@ -56,11 +59,17 @@ real_places() {
 
 own_folders=(home tmp runtime)
 
+reach_folder() {
+  [ -d "$run" ] && printf '/tmp/zelvo-reach-%s-%s\n' "$uid" "$(stat -c '%d-%i' -- "$run")"
+}
+
 # Everything in the suites' own folders, a few levels down, the folders themselves left out.
 in_own_folders() {
   for d in "${own_folders[@]}"; do
     [ -d "$run/$d" ] && find "$run/$d" -mindepth 1 -maxdepth 3 2>/dev/null
   done
+  reach=$(reach_folder)
+  [ -n "$reach" ] && [ -d "$reach" ] && find "$reach" -mindepth 1 -maxdepth 3 2>/dev/null
   return 0
 }
 
@@ -102,6 +111,11 @@ case "$1" in
       mkdir -p "$run/$d"
     done
     chmod 700 "$run/runtime"
+    reach=$(reach_folder)
+    if [ -d "$reach" ] && [ ! -L "$reach" ] && [ "$(stat -c %u -- "$reach")" = "$uid" ]; then
+      chmod -R u+rwx "$reach" 2>/dev/null
+      rm -rf --one-file-system "$reach"
+    fi
     : >"$run/displays"
     : >"$run/real-places"
     real_places | LC_ALL=C sort -u >"$run/real-places.new" || exit 1
@@ -114,6 +128,8 @@ case "$1" in
       real_places | LC_ALL=C sort -u | LC_ALL=C comm -13 "$run/real-places" -
       displays_left | LC_ALL=C sort -u
     )
+    reach=$(reach_folder)
+    [ -d "$reach" ] && rmdir -- "$reach" 2>/dev/null
     if [ -n "$left" ]; then
       echo "The tests left these outside their own folders:"
       printf '%s\n' "$left" | head -n 100 | sed 's/^/  /'

@@ -45,6 +45,14 @@ touch "$root/home/.local/share/Trash/files/there-before"
 case_ "a cache in the tests' home" "mkdir -p '$run/home/.cache/fontconfig'" "$run/home/.cache" "$run/home/.cache/fontconfig"
 case_ "a file in the tests' temporary folder" "touch '$run/tmp/zelvo-test-abc'" "$run/tmp/zelvo-test-abc"
 case_ "a folder in the tests' runtime folder" "mkdir '$run/runtime/dconf'" "$run/runtime/dconf"
+# The run's own folder in /tmp for fixtures every user reaches: what is in it is left; once the
+# check finds it empty, it is gone.
+reach="/tmp/zelvo-reach-$uid-$(stat -c %d-%i -- "$run")"
+trap 'kill $server $listener 2>/dev/null; rm -rf "$root" "$reach"' EXIT
+case_ "a fixture in the run's folder that every user reaches" "mkdir -p '$reach/zelvo-test-abc'" "$reach/zelvo-test-abc"
+rm -rf "$reach/zelvo-test-abc"
+case_ "the run's empty folder that every user reaches" "mkdir -p '$reach'"
+[ ! -e "$reach" ] || { echo "FAIL the check left the run's empty folder in /tmp"; failures=$((failures + 1)); }
 case_ "a file moved to a mounted file system's Trash" "touch '$root/mnt point/.Trash-$uid/files/moved'" \
   "$root/mnt point/.Trash-$uid/files/moved"
 case_ "a file moved to the real home's Trash" "touch '$root/home/.local/share/Trash/files/moved'" \

@@ -24,7 +24,8 @@ struct VolumeBlocks {
 // The file system of "/", or none when the system does not say.
 std::optional<VolumeBlocks> root_volume_blocks();
 
-// The name a user knows the start-up volume by.
+// The name a user knows the start-up volume by. Any thread; Linux finds it on the first call and
+// keeps it for the run.
 std::string root_volume_name();
 
 // The macOS way: the first entry, in listing order, of `volumes_folder` (normally "/Volumes")
@@ -36,9 +37,14 @@ std::string mac_volume_name(const std::string& volumes_folder);
 // relative target, since nothing is resolved. Any thread; pure.
 bool is_root_target(std::string_view target);
 
-// The Linux way (Linux builds only): the entry of `by_label_folder` (normally "/dev/disk/by-label") that leads to the
-// block device `device`, with udev's \xNN escapes undone; else "Computer". Any thread; as
-// root_volume_name, it does not block.
-std::string linux_volume_name(const std::string& by_label_folder, dev_t device);
+// The Linux way (Linux builds only): the entry of `by_label_folder` (normally "/dev/disk/by-label")
+// that is a link to the device the kernel calls `device_name` ("sda1"), its target read but not
+// followed, with udev's \xNN escapes undone; else "Computer". Reads one listing and one link per
+// entry, none of which waits on a device.
+std::string linux_volume_name(const std::string& by_label_folder, std::string_view device_name);
+
+// The kernel's name of the block device that holds "/" (Linux builds only); empty when it has
+// none (a file system without a device of its own).
+std::string root_device_name();
 
 }  // namespace zelvo

@@ -6,23 +6,101 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/race_seam.hpp"
 
+#include "base/paths.hpp"
 #include "base/pools.hpp"
 #include "bridge/runtime.hpp"
 #include "bridge/startup.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/shared_state.hpp"
 #include "disk/walk_budget.hpp"
+#include "platform/session_bus.hpp"
+#include "platform/volume.hpp"
 #include "shell/context.hpp"
 #include "shell/shell.hpp"
 
 namespace zelvo {
+namespace {
+
+// How long the session bus has to say its first word. An ordinary one does so within a
+// millisecond; the window is still up within a few seconds when it never does.
+constexpr std::chrono::milliseconds kBusWait{3000};
+
+// A session bus that takes connections and never answers would hold the toolkit's start for
+// good: then the run goes without it (local files only, no accessibility bridge, no portals),
+// and every later connection fails at once instead of waiting. Before any other thread starts,
+// since it changes the environment.
+void leave_out_a_silent_session_bus() {
+  if (session_bus::probe(kBusWait) != session_bus::Heard::silent) return;
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::fprintf(stderr,
+               "the session bus (%s) did not answer within %lld s: running without it (local files only, no "
+               "accessibility bridge, no portals)\n",
+               address ? address : "", static_cast<long long>(kBusWait.count() / 1000));
+  std::fflush(stderr);
+  ::setenv("GIO_USE_VFS", "local", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("GTK_USE_PORTAL", "0", 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// Whether files can be made in `folder`: a folder of our own made there, a page written into it,
+// both removed again. A missing, read-only or full folder, or one like /proc, fails.
+std::optional<std::string> unusable_because(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') return std::string("not an absolute path");
+  std::string probe = join_path(folder, "corvel-probe-XXXXXX");
+  if (!::mkdtemp(probe.data())) return std::string(std::strerror(errno));
+  const std::string file = join_path(probe, "page");
+  std::optional<std::string> why;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = std::strerror(errno);
+  } else {
+    static const char page[4096] = {};
+    if (::write(fd, page, sizeof page) != static_cast<ssize_t>(sizeof page)) why = std::strerror(errno);
+    ::close(fd);
+    ::unlink(file.c_str());
+  }
+  ::rmdir(probe.c_str());
+  return why;
+}
+
+// The toolkit and the web view make their temporary files in TMPDIR (the page's content filter is
+// compiled there), and the window cannot open without them. When it cannot be used, the runtime
+// folder, the cache folder or /tmp stands in for it, and standard error says so once. Before any
+// other thread starts, since it changes the environment.
+void use_a_usable_temporary_folder() {
+  const char* set = std::getenv("TMPDIR");
+  const std::string tmpdir = set && *set ? set : "/tmp";
+  const auto why = unusable_because(tmpdir);
+  if (!why) return;
+  std::vector<std::string> instead;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) instead.emplace_back(runtime);
+  if (const auto home = home_folder()) instead.push_back(xdg_base_folder(std::getenv("XDG_CACHE_HOME"), *home, ".cache"));
+  instead.emplace_back("/tmp");
+  instead.emplace_back("/var/tmp");
+  for (const auto& folder : instead) {
+    if (folder == tmpdir || unusable_because(folder)) continue;
+    std::fprintf(stderr, "the temporary folder %s cannot be used (%s): temporary files go to %s instead\n",
+                 tmpdir.c_str(), why->c_str(), folder.c_str());
+    std::fflush(stderr);
+    ::setenv("TMPDIR", folder.c_str(), 1);
+    return;
+  }
+}
+
+}  // namespace
 
 #ifdef ZELVO_AUTOMATION
 namespace {
@@ -60,6 +138,8 @@ void pause_at_renames_for_tests() {
 #endif
 
 void run() {
+  use_a_usable_temporary_folder();
+  leave_out_a_silent_session_bus();
   // Before any pool makes its first thread: the cap leaves room for all of them at once.
   pools::set_thread_cap();
   ShellOptions options;
@@ -98,6 +178,8 @@ void run() {
   shell.set_command_handler(CommandHandler(command_table(), *state));
   // Off the page's way, so the first scan or search does not wait for them to be made.
   asio::post(Runtime::get().blocking(), [] { walking::start_walk_threads(); });
+  // The volume's name is found once; here, so the page's first disk_stats does not wait for it.
+  asio::post(Runtime::get().blocking(), [] { (void)root_volume_name(); });
 
   std::optional<AppContext> context;
   build_on_startup_thread([&context] { context.emplace(build_context(embedded_page_files())); });

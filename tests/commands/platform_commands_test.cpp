@@ -158,7 +158,7 @@ struct OwnDesktop {
     desk.write("services/org.freedesktop.FileManager1.service",
                "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + std::string(ZELVO_FILE_MANAGER) + " " +
                    shown + (how.empty() ? "" : " " + how) + "\n");
-    desk.write("bus.conf", "<busconfig><type>session</type><listen>unix:dir=" + desk / "run" +
+    desk.write("bus.conf", "<busconfig><type>session</type><listen>unix:abstract=" + testing::unique_socket_name() +
                                "</listen><auth>EXTERNAL</auth><servicedir>" + desk / "services" +
                                "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
@@ -209,7 +209,7 @@ TEST(Reveal, WithoutAFileManagerTheFolderHandlerOpensTheContainingFolder) {
   OwnDesktop d;
   d.add_folder_handler();
   const std::string item = d.desk.write("items/some file.txt", "x");
-  EXPECT_EQ(d.reveal(item, "unix:path=" + d.desk / "run/no-bus"), "answer ok\nended ok\n");
+  EXPECT_EQ(d.reveal(item, "unix:abstract=" + testing::unique_socket_name()), "answer ok\nended ok\n");
   EXPECT_EQ(wait_for_file(d.opened), d.desk / "items" + "\n");
 }
 
@@ -219,11 +219,10 @@ TEST(Reveal, WithNothingThatOpensFoldersItIsSaid) {
   d.desk.write("data/applications/viewer.desktop",
                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\nMimeType=text/plain;\n");
   const std::string item = d.desk.write("items/a.txt", "x");
-  const std::string no_bus = d.desk / "run/no-bus";
-  const std::string why = "no session bus (Could not connect: No such file or directory); No application is set to "
+  const std::string why = "no session bus (Could not connect: Connection refused); No application is set to "
                           "open folders, so " + d.desk / "items" + " cannot be shown";
   // The page has had its answer before this is known: standard error says it.
-  EXPECT_EQ(d.reveal(item, "unix:path=" + no_bus),
+  EXPECT_EQ(d.reveal(item, "unix:abstract=" + testing::unique_socket_name()),
             "answer ok\ncould not reveal " + item + ": " + why + "\nended error " + why + "\n");
 }
 
@@ -233,7 +232,7 @@ TEST(Reveal, ASilentBusHoldsNothing) {
   OwnDesktop d;
   d.add_folder_handler();
   const std::string item = d.desk.write("items/b.txt", "x");
-  const testing::SilentBus bus(d.desk / "run/silent");
+  const testing::SilentBus bus;
 
   EXPECT_EQ(d.reveal(item, bus.address(), {}, "300"), "answer ok\nthe loop turned while waiting\nended ok\n");
   EXPECT_EQ(wait_for_file(d.opened), d.desk / "items" + "\n");

@@ -197,7 +197,7 @@ TEST(DeleteToTrash, AFolderHoldingAnotherFileSystemIsRefusedBeforeItIsMeasured) 
 // Run without the right to read everything (as nobody, when the tests run as root), each item is
 // measured for what could be read, and the answer says how many folders inside could not be.
 TEST(DeleteToTrash, WhatCouldNotBeReadIsSaidNotCountedAsNothing) {
-  testing::TempDir t;
+  testing::TempDir t(testing::Reach::anyone);
   t.write("holds-locked/seen.bin", sized(1 << 20));
   t.write("holds-locked/locked/hidden.bin", sized(8 << 20));
   t.write("list-only/hidden.bin", sized(5 << 20));

@@ -478,7 +478,7 @@ TEST(DirTotals, WalksLeaveTheRestOfTheProcessDescriptorsToOpen) {
 }
 
 TEST(BuildTree, AFolderThatCannotBeListedIsAnEmptyFolder) {
-  TempDir t;
+  TempDir t(testing::Reach::anyone);
   const std::string root = t.mkdir("scan");
   const auto kept = sized_file(root + "/kept.pdf", 100000);
   sized_file(t.mkdir("scan/locked") + "/hidden.mp4", 1 << 20);
@@ -526,7 +526,7 @@ ChildRun scan_as_nobody(const TempDir& t, const std::string& path) {
 }
 
 TEST(ScanDirectory, FoldersThatCannotBeReadAreCountedNamedAndMarked) {
-  TempDir t;
+  TempDir t(testing::Reach::anyone);
   const std::string root = t.mkdir("scan");
   const auto kept = sized_file(root + "/kept.pdf", 100000);
   // Each way a folder keeps its content from its reader, at each kind of place in the walk: a
@@ -588,7 +588,7 @@ TEST(ScanDirectory, FoldersThatCannotBeReadAreCountedNamedAndMarked) {
 }
 
 TEST(ScanDirectory, ARootThatCannotBeReadIsMarkedAndCountedAlone) {
-  TempDir t;
+  TempDir t(testing::Reach::anyone);
   const std::string root = t.mkdir("scan");
   sized_file(t.mkdir("scan/inner") + "/hidden.mp4", 1 << 20);
   ::chmod(root.c_str(), 0);
@@ -603,7 +603,7 @@ TEST(ScanDirectory, ARootThatCannotBeReadIsMarkedAndCountedAlone) {
 }
 
 TEST(ScanDirectory, NamesTheFirstFewUnreadableFoldersAndCountsTheRest) {
-  TempDir t;
+  TempDir t(testing::Reach::anyone);
   const std::string root = t.mkdir("scan");
   std::vector<std::string> all;
   for (int i = 0; i < 14; ++i) {

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "base/child_process.hpp"
+#include "base/hex.hpp"
+#include "base/text.hpp"
 #include "disk/volume.hpp"
 #include "platform/listing.hpp"
 #include "support/temp_dir.hpp"
@@ -72,28 +74,42 @@ TEST(VolumeName, MacTakesTheFirstLinkToTheRootUnderVolumes) {
   EXPECT_EQ(mac_volume_name(volumes.path()), first == "Second" ? "Second" : "Macintosh SSD \xEF\xBF\xBD");
 }
 
-TEST(VolumeName, LinuxTakesTheLabelOfTheRootDevice) {
-  std::string device;
-  for (const auto& e : fs::directory_iterator("/dev")) {
-    if (e.is_block_file()) {
-      device = e.path();
-      break;
+// udev's labels are links to the device nodes: the one whose target names the root's device is
+// its label, found from the link's text alone: a target is never followed, so these, which lead
+// nowhere here, still name their devices, and a name that only begins like the device's is none.
+TEST(VolumeName, LinuxTakesTheLabelWhoseLinkNamesTheRootDevice) {
+  testing::TempDir labels;
+  EXPECT_EQ(linux_volume_name(labels / "missing", "sda1"), "Computer");
+  labels.write("sda1", "x");  // a file of the device's name is no link to it
+  fs::create_symlink("../../sda10", labels / "Longer");
+  fs::create_symlink("../../sd", labels / "Shorter");
+  fs::create_symlink("../../sda1/", labels / "Trailing");  // the same device, as final_component reads it
+  EXPECT_EQ(linux_volume_name(labels.path(), "sda1"), "Trailing");
+  EXPECT_EQ(linux_volume_name(labels.path(), "sda2"), "Computer");
+  EXPECT_EQ(linux_volume_name(labels.path(), ""), "Computer") << "a root without a device has no label";
+
+  testing::TempDir other;
+  fs::create_symlink("../../nvme0n1p2", other / "Work\\x20Disk\\x2fA");
+  fs::create_symlink("/dev/null", other / "char-device");
+  EXPECT_EQ(linux_volume_name(other.path(), "nvme0n1p2"), "Work Disk/A");
+  EXPECT_EQ(linux_volume_name(other.path(), "nvme0n1p1"), "Computer");
+  EXPECT_EQ(linux_volume_name(labels.path(), "sda10"), "Longer");
+}
+
+// The machine's own: the label udev gives the root's device, when it has one.
+TEST(VolumeName, LinuxRootNameAgreesWithUdevsLinks) {
+  const std::string device = root_device_name();
+  std::string expected = "Computer";
+  if (!device.empty() && fs::is_directory("/dev/disk/by-label")) {
+    for (const auto& e : fs::directory_iterator("/dev/disk/by-label")) {
+      std::error_code ec;
+      if (fs::canonical(e.path(), ec) == fs::path("/dev") / device) {
+        expected = lossy_utf8(decode_hex_escapes(e.path().filename().string(), "\\x"));
+      }
     }
   }
-  if (device.empty()) GTEST_SKIP() << "no block device to stand for the root's";
-  struct stat st {};
-  ASSERT_EQ(::stat(device.c_str(), &st), 0);
-
-  testing::TempDir labels;
-  EXPECT_EQ(linux_volume_name(labels / "missing", st.st_rdev), "Computer");
-  labels.write("plain-file", "x");
-  fs::create_symlink("/dev/null", labels / "char-device");
-  fs::create_symlink(labels / "gone", labels / "dangling");
-  EXPECT_EQ(linux_volume_name(labels.path(), st.st_rdev), "Computer");
-
-  fs::create_symlink(device, labels / "Work\\x20Disk\\x2fA");
-  EXPECT_EQ(linux_volume_name(labels.path(), st.st_rdev), "Work Disk/A");
-  EXPECT_EQ(linux_volume_name(labels.path(), st.st_rdev + 1), "Computer");
+  EXPECT_EQ(root_volume_name(), expected);
+  EXPECT_EQ(root_volume_name(), expected) << "the second call answers the same";
 }
 
 struct DfFigures {

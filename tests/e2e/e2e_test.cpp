@@ -327,8 +327,7 @@ std::string wait_for_content(const std::string& file, const std::string& expecte
 // answers: GIO's launch waits on it without end. Once the wait's bound has passed the launch is
 // cancelled, GIO starts the handler without the bus, and the page's call is answered; meanwhile
 // the page and the bridge go on answering. A link that leaves the page is handed over the same
-// way. (A bus that keeps silent from the start holds the window itself: the toolkit connects to
-// it while the view is made.)
+// way. (A bus that keeps silent from the start is left out of the run: startup_e2e_test.cpp.)
 TEST(Opener, ASilentBusStillAnswersThePage) {
   testing::TempDir home, tools;
   // A handler for web links, so that the launch gets as far as the bus.
@@ -341,8 +340,8 @@ TEST(Opener, ASilentBusStillAnswersThePage) {
   home.write(".config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=zelvo-test-browser.desktop\n");
   // The harness's session bus is set for the application by dbus-run-session: this one is put in
   // its place just before the application starts.
-  const std::string socket_path = tools / "bus";
-  const std::string app = tools.write("app", "#!/bin/sh\nDBUS_SESSION_BUS_ADDRESS='unix:path=" + socket_path +
+  const std::string socket_name = testing::unique_socket_name();
+  const std::string app = tools.write("app", "#!/bin/sh\nDBUS_SESSION_BUS_ADDRESS='unix:abstract=" + socket_name +
                                                  "' exec '" + automation_executable() + "' \"$@\"\n");
   ::chmod(app.c_str(), 0755);
   const std::string log = kOut + "/OpenerASilentBus";
@@ -350,7 +349,7 @@ TEST(Opener, ASilentBusStillAnswersThePage) {
   AppSession session(home.path(), home.write("dialog-answers"), log, {}, app);
   WebDriver& wd = *session.wd;
   ASSERT_EQ(wait_in_page(wd, kShowsLinuxWording), true);
-  const testing::SilentBus bus(socket_path);
+  const testing::SilentBus bus(socket_name);
 
   wd.execute(R"JS(
 window.webkit.messageHandlers.zelvo.postMessage(JSON.stringify({ cmd: 'plugin:opener|open_url', args: { url: 'https://example.com/' } }))

@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "base/text.hpp"
+#include "support/abstract_socket.hpp"
 
 namespace zelvo::e2e {
 
@@ -198,17 +199,6 @@ namespace {
                                                                       ? testing::test_trash_root()
                                                                       : std::string()};
 
-std::string xml_escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out.push_back(c);
-  }
-  return out;
-}
-
 }  // namespace
 
 RemovedWhateverHappens::RemovedWhateverHappens(std::string folder) : folder_(std::move(folder)) {
@@ -220,10 +210,12 @@ RemovedWhateverHappens::~RemovedWhateverHappens() {
 }
 
 std::vector<std::string> bus_session(const std::string& folder) {
-  // The session bus's own settings, with the socket moved.
-  const std::string config = folder + "/session-bus.conf";
+  // The session bus's own settings, with the socket moved out of /tmp; one file a bus, since each
+  // listens at a name of its own and several may share the folder.
+  const std::string name = testing::unique_socket_name();
+  const std::string config = folder + "/" + name + ".conf";
   std::ofstream(config, std::ios::trunc)
-      << "<busconfig><type>session</type><keep_umask/><listen>unix:dir=" << xml_escaped(folder)
+      << "<busconfig><type>session</type><keep_umask/><listen>unix:abstract=" << name
       << "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/><policy context=\"default\">"
          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
          "</policy></busconfig>\n";

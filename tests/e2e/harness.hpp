@@ -45,8 +45,9 @@ class RemovedWhateverHappens {
   std::string folder_;
 };
 
-// `dbus-run-session` with a bus whose socket lies in `folder` (the caller's own), not in /tmp
-// where a killed daemon leaves it behind; followed by the program's argument vector.
+// `dbus-run-session` with a bus whose settings lie in `folder` (the caller's own) and whose socket
+// is in the abstract namespace, not in /tmp where a killed daemon leaves it behind, nor under a
+// path that may be too long for a socket; followed by the program's argument vector.
 std::vector<std::string> bus_session(const std::string& folder);
 
 // A child in a process group of its own, ended with the whole group. The group is also ended

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,51 @@
 
 namespace zelvo::testing {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = join_path(base && *base ? base : "/tmp", "zelvo-test-XXXXXX");
+namespace {
+
+// Whether every folder from the root down to `path` lets users other than its owner through.
+bool others_can_pass(const std::string& path) {
+  std::string at;
+  bool open = true;
+  const auto passable = [](const std::string& folder) {
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH);
+  };
+  open = passable("/");
+  for_each_component(path, [&](std::string_view piece) {
+    at += "/";
+    at += piece;
+    open = open && passable(at);
+  });
+  return open;
+}
+
+// The run's own folder in /tmp for what every user must reach: named for the user and for the
+// run's folder (device and inode), as tests/leftovers.sh names it too. Without a run (a test
+// program started by hand), /tmp itself.
+std::string reachable_base() {
+  const char* run = std::getenv("ZELVO_TEST_ENV");
+  struct stat st;
+  if (!run || !*run || ::stat(run, &st) != 0) return "/tmp";
+  const std::string base = "/tmp/zelvo-reach-" + std::to_string(::geteuid()) + "-" + std::to_string(st.st_dev) +
+                           "-" + std::to_string(st.st_ino);
+  if (::mkdir(base.c_str(), 0711) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + base);
+  // Someone else's folder, or a link, under that name is never used.
+  struct stat own;
+  if (::lstat(base.c_str(), &own) != 0 || !S_ISDIR(own.st_mode) || own.st_uid != ::geteuid()) {
+    throw std::runtime_error(base + " is not this user's folder");
+  }
+  ::chmod(base.c_str(), 0711);
+  return base;
+}
+
+}  // namespace
+
+TempDir::TempDir(Reach reach) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string base = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  if (reach == Reach::anyone && (base[0] != '/' || !others_can_pass(base))) base = reachable_base();
+  std::string tmpl = join_path(base, "zelvo-test-XXXXXX");
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 }

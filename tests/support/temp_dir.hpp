@@ -5,9 +5,18 @@
 
 namespace zelvo::testing {
 
+// Who must be able to reach the folder by its path.
+enum class Reach {
+  owner,
+  // Every user: for a fixture a child walks after dropping privileges. It lies in TMPDIR when
+  // every folder above that lets others through, else (a checkout in a private home) in a folder
+  // of the run's own in /tmp, which the leftover check covers as it covers TMPDIR.
+  anyone,
+};
+
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(Reach reach = Reach::owner);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

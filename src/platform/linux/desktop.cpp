@@ -1,7 +1,9 @@
 // The Linux desktop: no full-disk-access permission exists; an item is shown by the file manager
 // over D-Bus when one is there, else its folder is opened with the desktop's folder application.
 // The main thread never waits on the bus: the connection and the call are asynchronous, each
-// under its own deadline, and what comes after runs from their callbacks.
+// under its own deadline, and what comes after runs from their callbacks. No GFile is made: the
+// first one makes the process's VFS, whose desktop module (gvfs) connects to the session bus and
+// waits for it without a bound; paths become URIs by text alone.
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -21,6 +23,23 @@ namespace {
 
 constexpr const char* kFileManager = "org.freedesktop.FileManager1";
 
+// A file: URI of an absolute path, made without the VFS.
+std::string file_uri(const std::string& absolute) {
+  char* uri = g_filename_to_uri(absolute.c_str(), nullptr, nullptr);
+  std::string text = uri ? uri : "";
+  g_free(uri);
+  return text;
+}
+
+// The item as an absolute path with "." and ".." pieces and repeated separators gone, as the
+// file manager and the folder application are given it.
+std::string absolute_item(const std::string& path) {
+  char* canonical = g_canonicalize_filename(path.c_str(), nullptr);
+  std::string text = canonical;
+  g_free(canonical);
+  return text;
+}
+
 std::string seconds_text(std::chrono::milliseconds wait) {
   const auto ms = wait.count();
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
@@ -29,16 +48,9 @@ std::string seconds_text(std::chrono::milliseconds wait) {
 // Starts the folder application on the folder that holds `item` (the item itself when it has
 // none). Its Exec line is run by our own runner: the desktop library's launchers first connect to
 // the session bus without a bound, and that bus may be the one that did not answer.
-Result<Done> open_containing_folder(GFile* item) {
-  GFile* parent = g_file_get_parent(item);
-  GFile* target = parent ? parent : G_FILE(g_object_ref(item));
-  char* where = g_file_get_path(target);
-  char* uri = g_file_get_uri(target);
-  const std::string folder = where ? where : "/";
-  ExecFields fields{folder, uri ? uri : "", {}, {}};
-  g_free(where);
-  g_free(uri);
-  g_object_unref(target);
+Result<Done> open_containing_folder(const std::string& item) {
+  const std::string folder = enclosing_folder(item).value_or(item);
+  ExecFields fields{folder, file_uri(folder), {}, {}};
   GAppInfo* app = g_app_info_get_default_for_type("inode/directory", FALSE);
   if (!app) return Error{"No application is set to open folders, so " + folder + " cannot be shown"};
   const char* exec = g_app_info_get_commandline(app);
@@ -61,7 +73,7 @@ Result<Done> open_containing_folder(GFile* item) {
 // pending bus operation each hold a reference.
 struct Reveal {
   std::string path;
-  GFile* item = nullptr;
+  std::string item;  // absolute
   GCancellable* cancel = nullptr;
   RevealOptions options;
   guint deadline = 0;
@@ -71,7 +83,6 @@ struct Reveal {
 
 void release(Reveal* r) {
   if (--r->refs > 0) return;
-  g_object_unref(r->item);
   g_object_unref(r->cancel);
   delete r;
 }
@@ -138,13 +149,12 @@ void on_bus(GObject*, GAsyncResult* res, gpointer data) {
     // From here the call's own timeout bounds the wait; the bus starts the file manager if it can.
     g_source_remove(r->deadline);
     r->deadline = 0;
-    char* uri = g_file_get_uri(r->item);
-    const char* uris[] = {uri, nullptr};
+    const std::string uri = file_uri(r->item);
+    const char* uris[] = {uri.c_str(), nullptr};
     ++r->refs;  // the call's, handed over with the timer's below
     g_dbus_connection_call(bus, kFileManager, "/org/freedesktop/FileManager1", kFileManager, "ShowItems",
                            g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
                            static_cast<int>(r->options.show_wait.count()), r->cancel, on_shown, r);
-    g_free(uri);
     release(r);  // the timer's
   }
   g_clear_error(&error);
@@ -175,7 +185,7 @@ Result<Done> reveal_item(const std::string& path, const RevealOptions& options) 
   if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     return Error{"Path does not exist: " + path};
   }
-  auto* r = new Reveal{path, g_file_new_for_path(path.c_str()), g_cancellable_new(), options};
+  auto* r = new Reveal{path, absolute_item(path), g_cancellable_new(), options};
   r->refs = 2;  // the deadline's and the connection's
   r->deadline = g_timeout_add(static_cast<guint>(options.bus_wait.count()), on_deadline, r);
   g_bus_get(G_BUS_TYPE_SESSION, r->cancel, on_bus, r);
