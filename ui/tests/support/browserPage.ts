@@ -43,6 +43,7 @@ function standInScript(table: Record<string, Answer>, held: string[]): string {
 export class BrowserPage {
   private dir = '';
   private home = '';
+  private shortTmp = '';
   private server?: Server;
   private browser?: Browser;
   origin = '';
@@ -87,6 +88,12 @@ export class BrowserPage {
       env[name] = join(this.home, rel);
       mkdirSync(env[name], { recursive: true, mode: 0o700 });
     }
+    // Chromium makes its singleton socket in its temporary folder, and a socket's path holds at
+    // most 107 bytes: below a long TMPDIR (a checkout at a long path) it gets a short one of its own.
+    if (tmpdir().length > 48) {
+      this.shortTmp = mkdtempSync('/tmp/zelvo-browser-');
+      env.TMPDIR = this.shortTmp;
+    }
     this.browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
@@ -125,6 +132,7 @@ export class BrowserPage {
     await new Promise<void>((ok) => (this.server ? this.server.close(() => ok()) : ok()));
     if (this.dir) rmSync(this.dir, { recursive: true, force: true });
     if (this.home) rmSync(this.home, { recursive: true, force: true });
+    if (this.shortTmp) rmSync(this.shortTmp, { recursive: true, force: true });
   }
 }
 
