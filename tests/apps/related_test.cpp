@@ -1,4 +1,6 @@
 // The support files found for an application in a fixture home and fixture system Library.
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include "apps/related.hpp"
 #include "disk/tree.hpp"
 #include "plist_fixture.hpp"
+#include "support/child_output.hpp"
 
 namespace zelvo {
 namespace {
@@ -149,6 +152,37 @@ TEST(FindRelated, WhatLiesInATrashIsShownButNotRemovable) {
   auto got = find_related(app("com.app", "App"), places);
   ASSERT_EQ(got.size(), 2u);
   for (const auto& item : got) EXPECT_EQ(item.removable, item.kind == "Caches") << item.path;
+}
+
+// Run without the right to read everything (as nobody, when the tests run as root), a support
+// item holding a folder it cannot read says so, so the detail never offers its size as all it holds.
+TEST(FindRelated, AnItemWithAFolderThatCannotBeReadSaysSo) {
+  testing::TempDir t(testing::Reach::anyone);
+  AppPlaces places;
+  places.applications = t.mkdir("Applications");
+  places.library = t.mkdir("Library");
+  places.home = t.mkdir("home");
+  t.write("home/Library/Caches/com.app/seen.bin", std::string(9000, 's'));
+  t.write("home/Library/Caches/com.app/locked/hidden.bin", std::string(9000, 'h'));
+  t.write("home/Library/Preferences/com.app.plist", "prefs");
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    for (const auto& e : fs::recursive_directory_iterator(t.path())) (void)::lchown(e.path().c_str(), 65534, 65534);
+    (void)::chown(t.path().c_str(), 65534, 65534);
+  }
+  ::chmod((t / "home/Library/Caches/com.app/locked").c_str(), 0);
+  const std::string got = testing::run_child([&] {
+    std::string out;
+    if (!root_user || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+      for (const auto& item : find_related(app("com.app", "App"), places)) {
+        out += item.path.substr(t.path().size() + 1) + " " + std::to_string(item.unreadable) + "\n";
+      }
+    }
+    (void)!::write(1, out.data(), out.size());
+    std::_Exit(0);
+  }).out;
+  ::chmod((t / "home/Library/Caches/com.app/locked").c_str(), 0755);
+  EXPECT_EQ(got, "home/Library/Caches/com.app 1\nhome/Library/Preferences/com.app.plist 0\n");
 }
 
 TEST(ContainsIdentifier, RespectsDotBoundaries) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "disk/delete_to_trash.hpp"
 #include "platform/dev_caches.hpp"
 #include "support/answers.hpp"
+#include "support/child_output.hpp"
 #include "support/junk_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_trash.hpp"
@@ -99,6 +103,39 @@ TEST(DeveloperJunk, FixtureHomeGivesOneReport) {
   }
   EXPECT_EQ(report->total, total);
   EXPECT_EQ(report->total, 53 * kJunkUnit);
+}
+
+// Run without the right to read everything (as nobody, when the tests run as root), a developer
+// item holding a folder it cannot read says so, so the page never offers its size as all it holds.
+TEST(DeveloperJunk, AnItemWithAFolderThatCannotBeReadSaysSo) {
+  TempDir t(testing::Reach::anyone);
+  const std::string home = t.mkdir("home");
+  t.write("home/code/app/package.json", "{}");
+  t.write("home/code/app/node_modules/seen/index.js", std::string(70000, 's'));
+  t.write("home/code/app/node_modules/locked/hidden.js", std::string(70000, 'h'));
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    for (const auto& e : fs::recursive_directory_iterator(t.path())) (void)::lchown(e.path().c_str(), 65534, 65534);
+    (void)::chown(t.path().c_str(), 65534, 65534);
+  }
+  ::chmod((t / "home/code/app/node_modules/locked").c_str(), 0);
+  const std::string got = testing::run_child([&] {
+    std::string out;
+    if (!root_user || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+      auto report = developer_junk(home, home);
+      if (report) {
+        for (const auto& g : report->groups) {
+          for (const auto& item : g.items) out += item.path + " " + std::to_string(item.unreadable) + "\n";
+        }
+      } else {
+        out = report.error();
+      }
+    }
+    (void)!::write(1, out.data(), out.size());
+    std::_Exit(0);
+  }).out;
+  ::chmod((t / "home/code/app/node_modules/locked").c_str(), 0755);
+  EXPECT_EQ(got, home + "/code/app/node_modules 1\n");
 }
 
 TEST(DeveloperJunk, WithoutAHomeThereIsNoReportWhateverTheRoot) {
