@@ -21,15 +21,8 @@
 #include "platform/removal/trash_places.hpp"
 
 namespace zelvo {
-namespace {
-
-// The home Trash where every view looks for it; empty when it has no absolute place.
-std::string home_trash_path() { return home_trash_place(); }
-
-}  // namespace
-
 std::optional<std::uint64_t> home_trash_mount() {
-  const std::string path = home_trash_path();
+  const std::string path = home_trash_place();
   if (!path.starts_with('/')) return std::nullopt;
   for (std::optional<std::string> at = path; at; at = enclosing_folder(*at)) {
     UniqueFd fd(::open(at->c_str(), O_PATH | O_CLOEXEC));
@@ -92,7 +85,7 @@ Result<TrashFolders> trash_in(int trash, const std::string& shown, const std::st
 }  // namespace
 
 Removal<TrashFolders> home_trash() {
-  const std::string path = home_trash_path();
+  const std::string path = home_trash_place();
   // Made relative to the current folder it would land anywhere (as root, at "/").
   if (!path.starts_with('/')) {
     return refusal(Refused::cannot_make, "the home Trash has no absolute place (the home folder is not one)");
